@@ -1,0 +1,34 @@
+// Calendar dates as day numbers: day 4 is 1 January 1801, as the suite's other readers of the
+// work files count (day 0 means "no date"). Times of day are hundredths of a second since
+// midnight plus one (0 means "no time").
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+struct Ymd {
+  int year = 0, month = 0, day = 0;
+  bool operator==(const Ymd&) const = default;
+};
+
+// REQUIRES: ymd is a valid calendar date from 1801 on.
+std::int32_t dayNumber(Ymd ymd);
+std::int32_t dayNumber(int year, int month, int day);
+// REQUIRES: day > 0.
+Ymd ymdOf(std::int32_t day);
+// True when the three numbers form a real calendar date.
+bool validDate(int year, int month, int day);
+// ISO "YYYY-MM-DD" of a day number; empty text for 0.
+std::string isoDate(std::int32_t day);
+// Day number of an ISO date ("YYYY-MM-DD", also with a time after it); 0 when blank or invalid.
+std::int32_t parseIsoDate(std::string_view iso);
+// Today and the current time of day, in the local time zone.
+std::int32_t today();
+std::int32_t clockNow();
+// Day of the week, 0 Sunday to 6 Saturday.
+int weekday(std::int32_t day);
+
+}  // namespace qx

@@ -1,0 +1,33 @@
+#include "platform/core/fatal.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace qx {
+namespace {
+std::mutex mu;
+FatalStopHandler& handler() {
+  static FatalStopHandler h;
+  return h;
+}
+}  // namespace
+
+StopChoice fatalStop(const std::string& message) {
+  FatalStopHandler h;
+  {
+    std::lock_guard<std::mutex> l(mu);
+    h = handler();
+  }
+  if (h) return h(message);
+  std::fprintf(stderr, "QXVRN: %s\n", message.c_str());
+  return StopChoice::GoOn;
+}
+
+FatalStopHandler setFatalStopHandler(FatalStopHandler h) {
+  std::lock_guard<std::mutex> l(mu);
+  FatalStopHandler old = std::move(handler());
+  handler() = std::move(h);
+  return old;
+}
+
+}  // namespace qx

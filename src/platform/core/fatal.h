@@ -1,0 +1,21 @@
+// The fatal stop: a condition that makes the run impossible. The message goes to the stop window
+// of the window layer, which lets the user end the host or go on with the next step.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace qx {
+
+// What the stop window answered.
+enum class StopChoice { EndHost, GoOn };
+
+// Shows message in the stop window. Returns GoOn when the user chose to go on; when the user chose
+// to end the host, the installed handler ends the process and this never returns.
+StopChoice fatalStop(const std::string& message);
+
+// Installs the stop window (the window layer does this); without one the message is printed on
+// standard error and the run goes on. Returns the previous handler.
+using FatalStopHandler = std::function<StopChoice(const std::string&)>;
+FatalStopHandler setFatalStopHandler(FatalStopHandler h);
+
+}  // namespace qx

@@ -1,0 +1,96 @@
+// The payroll database: one interface, two backends (SQLite file, PostgreSQL server).
+//
+// SQL is written once with "?" placeholders; the PostgreSQL backend numbers them itself.
+// Every compared value is a bound parameter: nothing is ever spliced into SQL text.
+// Dates travel as ISO "YYYY-MM-DD" texts (SQLite TEXT, PostgreSQL DATE).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace qx::db {
+
+enum class Backend { SQLite, PostgreSQL };
+
+// A bound or fetched value. Null is std::monostate.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+// Thrown when the database rejects a statement; what() is the database's own message.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Rows of one executed query, read forward one at a time.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  // Advances to the next row; false when there is none.
+  virtual bool next() = 0;
+  virtual int columns() const = 0;
+  virtual std::string columnName(int i) const = 0;
+  // Column i of the current row. REQUIRES: next() returned true.
+  virtual bool isNull(int i) const = 0;
+  virtual std::string text(int i) const = 0;    // "" for null
+  virtual double real(int i) const = 0;         // 0 for null
+  virtual std::int64_t integer(int i) const = 0;  // 0 for null
+};
+
+// One connection; used by one thread at a time.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual Backend backend() const = 0;
+  // Runs SQL without parameters (DDL, several statements allowed).
+  virtual void exec(std::string_view sql) = 0;
+  // Runs a query with bound parameters; statements are prepared once per connection and reused.
+  virtual std::unique_ptr<Cursor> query(std::string_view sql, const std::vector<Value>& params = {}) = 0;
+  // Runs an INSERT, UPDATE or DELETE; returns the number of rows affected.
+  virtual std::int64_t execute(std::string_view sql, const std::vector<Value>& params = {}) = 0;
+  // Runs an INSERT and returns the generated value of its identity column `ID`.
+  virtual std::int64_t insertReturningId(std::string_view sql, const std::vector<Value>& params) = 0;
+  // Transactions. begin() while one is open is an error.
+  virtual void begin() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+  virtual bool inTransaction() const = 0;
+};
+
+// An opened database: knows how to connect, and gives each thread its own connection.
+class Database {
+ public:
+  virtual ~Database() = default;
+  virtual Backend backend() const = 0;
+  // The location as given ("sqlite:/path/x.db" or "postgresql://..."), without any password.
+  virtual std::string displayName() const = 0;
+  // The calling thread's connection, opened on first use and closed when the thread ends.
+  virtual Connection& connection() = 0;
+  // A new connection owned by the caller (another process-like user of the same database).
+  virtual std::unique_ptr<Connection> connect() = 0;
+};
+
+// Opens "sqlite:PATH", a plain PATH (SQLite), or "postgresql://..." / "postgres://...".
+// Throws Error when the location cannot be opened.
+std::shared_ptr<Database> open(std::string_view location);
+
+// RAII transaction on a connection: rolls back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(Connection& c) : c_(c) { c_.begin(); }
+  ~Transaction() {
+    if (!done_) try { c_.rollback(); } catch (...) {}
+  }
+  void commit() { c_.commit(); done_ = true; }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+ private:
+  Connection& c_;
+  bool done_ = false;
+};
+
+}  // namespace qx::db
