@@ -1,0 +1,85 @@
+#include "platform/ui/driver.h"
+
+#include <stdexcept>
+
+#include "platform/core/text.h"
+
+namespace qx::ui {
+namespace {
+thread_local Driver* tDriver = nullptr;
+
+Driver& required(const char* what) {
+  if (!tDriver) throw std::logic_error(std::string("no hay controlador de ventanas en este hilo: ") + what);
+  return *tDriver;
+}
+}  // namespace
+
+const char* iconName(Icon i) {
+  switch (i) {
+    case Icon::None: return "none";
+    case Icon::Information: return "information";
+    case Icon::Question: return "question";
+    case Icon::Exclamation: return "exclamation";
+  }
+  return "";
+}
+
+const char* buttonName(Button b) {
+  switch (b) {
+    case Button::Ok: return "OK";
+    case Button::Yes: return "Yes";
+    case Button::No: return "No";
+    case Button::Cancel: return "Cancel";
+    case Button::None: break;
+  }
+  return "";
+}
+
+Button buttonOf(std::string_view name) {
+  std::string n = lower(trimmed(name));
+  if (n == "ok" || n == "aceptar") return Button::Ok;
+  if (n == "yes" || n == "si" || n == "sí") return Button::Yes;
+  if (n == "no") return Button::No;
+  if (n == "cancel" || n == "cancelar") return Button::Cancel;
+  return Button::None;
+}
+
+std::vector<std::string> MessageBox::lines() const {
+  std::vector<std::string> out(1);
+  for (char c : text) {
+    if (c == '|') out.emplace_back();
+    else out.back() += c;
+  }
+  return out;
+}
+
+std::vector<Button> MessageBox::buttonList() const {
+  std::vector<Button> out;
+  for (Button b : {Button::Ok, Button::Yes, Button::No, Button::Cancel})
+    if (offers(b)) out.push_back(b);
+  return out;
+}
+
+Driver* currentDriver() { return tDriver; }
+
+DriverScope::DriverScope(Driver& d) : previous_(tDriver) { tDriver = &d; }
+DriverScope::~DriverScope() { tDriver = previous_; }
+
+Button message(const MessageBox& m) { return required("mensaje").message(m); }
+
+Button message(std::string text, std::string caption, Icon icon, unsigned buttons,
+               Button defaultButton) {
+  MessageBox m;
+  m.text = std::move(text);
+  m.caption = std::move(caption);
+  m.icon = icon;
+  m.buttons = buttons == 0 ? static_cast<unsigned>(Button::Ok) : buttons;
+  m.defaultButton = defaultButton;
+  // A default the box does not offer falls to its first button.
+  if (!m.offers(m.defaultButton)) m.defaultButton = m.buttonList().front();
+  return message(m);
+}
+
+std::string chooseFile(const FileDialog& d) { return required("diálogo de archivo").chooseFile(d); }
+
+}  // namespace qx::ui

@@ -1,0 +1,106 @@
+// Drivers show windows and deliver what the user does. Procedures never see a driver: they use
+// the window model (window.h) and the calls below (message boxes, file dialog); the window layer
+// finds the driver installed on the current thread.
+//
+// Two drivers exist: ScriptedDriver (scripted_driver.h) for tests and batch runs, and the web
+// driver of the host, which runs each procedure on a thread of its own and blocks nextEvent() on
+// a queue fed by the browser's requests. Both can use json.h to describe a window, a message box
+// or a file dialog and to read the user's answer.
+//
+// Every call is made on the thread of the window concerned. A driver may serve several threads;
+// then it does its own locking.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/fatal.h"
+#include "platform/ui/window.h"
+
+namespace qx::ui {
+
+enum class Icon { None, Information, Question, Exclamation };
+const char* iconName(Icon i);  // "none", "information", "question", "exclamation"
+
+// Message-box buttons; a box offers a combination (bit set).
+enum class Button : unsigned { None = 0, Ok = 1, Yes = 2, No = 4, Cancel = 8 };
+constexpr unsigned operator|(Button a, Button b) {
+  return static_cast<unsigned>(a) | static_cast<unsigned>(b);
+}
+constexpr unsigned operator|(unsigned a, Button b) { return a | static_cast<unsigned>(b); }
+// "OK", "Yes", "No", "Cancel"; buttonOf also reads "Aceptar", "Sí"/"Si", "Cancelar" (any case).
+const char* buttonName(Button b);
+Button buttonOf(std::string_view name);
+
+struct MessageBox {
+  std::string text;     // "|" starts a new line
+  std::string caption;  // may be empty
+  Icon icon = Icon::Information;
+  unsigned buttons = static_cast<unsigned>(Button::Ok);
+  Button defaultButton = Button::Ok;
+
+  // The text split at "|".
+  std::vector<std::string> lines() const;
+  // The offered buttons in the order OK, Yes, No, Cancel.
+  std::vector<Button> buttonList() const;
+  bool offers(Button b) const { return (buttons & static_cast<unsigned>(b)) != 0; }
+};
+
+struct FileDialog {
+  std::string title;
+  std::string filter;  // e.g. "Archivos de Texto|*.txt|Todos|*.*" (description|pattern pairs)
+  std::string folder;  // start folder; empty for the working directory
+};
+
+class Driver {
+ public:
+  virtual ~Driver() = default;
+
+  // w was opened and is on top of its thread's stack.
+  virtual void opened(Window& w) = 0;
+  // w changed (redisplay); called by display() and before waiting for an event.
+  virtual void changed(Window& w) = 0;
+  // w was closed and taken off the stack.
+  virtual void closed(Window& w) = 0;
+  // The next event of w (on top of its thread's stack), waiting for it; the driver applies the
+  // user's input to w (Window::type, chooseRow, chooseTab) before returning the event.
+  virtual Event nextEvent(Window& w) = 0;
+  // An event of w that is already waiting, or nothing; never waits.
+  virtual std::optional<Event> pendingEvent(Window& w) = 0;
+  // Shows the box (modal over the thread's top window) and returns the button chosen, which is one
+  // the box offers.
+  virtual Button message(const MessageBox& m) = 0;
+  // Returns the chosen path, or empty when the user cancelled.
+  virtual std::string chooseFile(const FileDialog& d) = 0;
+  // The stop window: shows the fatal message and returns the user's choice.
+  virtual StopChoice stop(const std::string& message) = 0;
+};
+
+// The driver of the current thread, or nullptr.
+Driver* currentDriver();
+
+// Installs a driver on the current thread for the scope's lifetime (the previous one comes back
+// after). REQUIRES: d outlives the scope.
+class DriverScope {
+ public:
+  explicit DriverScope(Driver& d);
+  ~DriverScope();
+  DriverScope(const DriverScope&) = delete;
+  DriverScope& operator=(const DriverScope&) = delete;
+
+ private:
+  Driver* previous_;
+};
+
+// Shows a message box through the current thread's driver and returns the button chosen.
+// REQUIRES: a driver is installed on this thread (else std::logic_error).
+Button message(const MessageBox& m);
+Button message(std::string text, std::string caption = {}, Icon icon = Icon::Information,
+               unsigned buttons = static_cast<unsigned>(Button::Ok),
+               Button defaultButton = Button::Ok);
+// File dialog through the current thread's driver; the chosen path or empty.
+// REQUIRES: a driver is installed on this thread.
+std::string chooseFile(const FileDialog& d);
+
+}  // namespace qx::ui
