@@ -1,0 +1,231 @@
+#include "platform/files/ini.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/core/text.h"
+#include "platform/os/paths.h"
+
+namespace qx::files {
+
+namespace {
+
+struct Line {
+  std::string text;  // without its terminator
+  std::string end;   // "\r\n", "\n" or "" (last line without one)
+};
+
+std::vector<Line> splitLines(const std::string& data) {
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    std::size_t nl = data.find('\n', pos);
+    if (nl == std::string::npos) {
+      lines.push_back({data.substr(pos), ""});
+      break;
+    }
+    std::size_t end = nl;
+    bool cr = end > pos && data[end - 1] == '\r';
+    if (cr) --end;
+    lines.push_back({data.substr(pos, end - pos), cr ? "\r\n" : "\n"});
+    pos = nl + 1;
+  }
+  return lines;
+}
+
+std::string_view stripBom(std::string_view s) {
+  if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+  return s;
+}
+
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimWs(std::string_view s) {
+  while (!s.empty() && isBlankOrTab(s.front())) s.remove_prefix(1);
+  while (!s.empty() && (isBlankOrTab(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+
+// The section named by a "[name]" line, or nullopt when the line is not a heading.
+std::optional<std::string_view> heading(std::string_view line) {
+  std::string_view t = trimWs(stripBom(line));
+  if (t.size() < 2 || t.front() != '[') return std::nullopt;
+  std::size_t close = t.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return trimWs(t.substr(1, close - 1));
+}
+
+// Splits an entry line into key and value; false for comments and lines without "=".
+bool entry(std::string_view line, std::string_view& key, std::string_view& value) {
+  std::string_view t = trimWs(stripBom(line));
+  if (t.empty() || t.front() == ';' || t.front() == '#') return false;
+  std::size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = trimWs(t.substr(0, eq));
+  value = trimWs(t.substr(eq + 1));
+  return true;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+std::string errnoText(int e) { return std::strerror(e); }
+
+}  // namespace
+
+void IniFile::init(std::string path) {
+  std::lock_guard lock(mu_);
+  path_ = std::move(path);
+  error_.clear();
+}
+
+void IniFile::kill() {
+  std::lock_guard lock(mu_);
+  path_.clear();
+}
+
+std::string IniFile::path() const {
+  std::lock_guard lock(mu_);
+  return path_;
+}
+
+std::string IniFile::lastError() const {
+  std::lock_guard lock(mu_);
+  return error_;
+}
+
+std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const {
+  std::string file = path();
+  if (file.empty()) return std::nullopt;
+  std::string data;
+  if (!readFile(os::mapPath(file), data)) return std::nullopt;
+  bool inSection = false;
+  for (const Line& l : splitLines(data)) {
+    if (auto h = heading(l.text)) {
+      // The first section of that name is the one that counts, as a second one is never read.
+      if (inSection) return std::nullopt;
+      inSection = sameName(*h, section);
+      continue;
+    }
+    std::string_view k, v;
+    if (inSection && entry(l.text, k, v) && sameName(k, key)) return std::string(v);
+  }
+  return std::nullopt;
+}
+
+std::string IniFile::get(std::string_view section, std::string_view key, std::string_view def) const {
+  auto v = find(section, key);
+  return v ? *v : std::string(def);
+}
+
+bool IniFile::put(std::string_view section, std::string_view key, std::string_view value) {
+  std::lock_guard lock(mu_);
+  if (path_.empty()) {
+    error_ = "archivo de configuración sin nombre";
+    return false;
+  }
+  auto hasAny = [](std::string_view s, std::string_view chars) {
+    return s.find_first_of(chars) != std::string_view::npos;
+  };
+  if (hasAny(section, "\r\n]") || hasAny(key, "\r\n=") || hasAny(value, "\r\n") ||
+      trimWs(section).empty() || trimWs(key).empty()) {
+    error_ = "sección, entrada o valor no válido para el archivo de configuración";
+    return false;
+  }
+  const std::string file = os::mapPath(path_);
+  std::string data;
+  bool existed = readFile(file, data);
+  std::vector<Line> lines = splitLines(data);
+  std::string eol = !lines.empty() && lines.front().end == "\r\n" ? "\r\n" : "\n";
+  std::string newLine = std::string(key) + "=" + std::string(value);
+
+  // Locate the section and, inside it, the entry or the place after its last non-blank line.
+  std::ptrdiff_t sectionAt = -1, entryAt = -1, lastContent = -1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (auto h = heading(lines[i].text)) {
+      if (sectionAt >= 0) break;
+      if (sameName(*h, section)) sectionAt = lastContent = static_cast<std::ptrdiff_t>(i);
+      continue;
+    }
+    if (sectionAt < 0) continue;
+    std::string_view k, v;
+    if (entry(lines[i].text, k, v) && sameName(k, key)) {
+      entryAt = static_cast<std::ptrdiff_t>(i);
+      break;
+    }
+    if (!trimWs(lines[i].text).empty()) lastContent = static_cast<std::ptrdiff_t>(i);
+  }
+
+  auto ensureEnded = [&](std::size_t i) {
+    if (lines[i].end.empty()) lines[i].end = eol;
+  };
+  if (entryAt >= 0) {
+    // Keep the entry's own spelling and layout up to "=".
+    std::string& text = lines[entryAt].text;
+    text = text.substr(0, text.find('=') + 1) + std::string(value);
+  } else if (sectionAt >= 0) {
+    ensureEnded(static_cast<std::size_t>(lastContent));
+    lines.insert(lines.begin() + lastContent + 1, Line{newLine, eol});
+  } else {
+    if (!lines.empty()) ensureEnded(lines.size() - 1);
+    lines.push_back({"[" + std::string(section) + "]", eol});
+    lines.push_back({newLine, eol});
+  }
+
+  std::string out;
+  for (const Line& l : lines) out += l.text + l.end;
+
+  // Write beside the file and rename over it, so readers see the old or the new file, never half.
+  mode_t mode = 0644;
+  struct stat st {};
+  if (existed && ::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  std::string tmpl = file + ".XXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    error_ = errnoText(errno);
+    return false;
+  }
+  bool ok = ::fchmod(fd, mode) == 0;
+  std::size_t done = 0;
+  while (ok && done < out.size()) {
+    ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (ok) ok = ::fsync(fd) == 0;
+  int e = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (ok && ::rename(tmpl.c_str(), file.c_str()) != 0) {
+    ok = false;
+    e = errno;
+  }
+  if (!ok) {
+    ::unlink(tmpl.c_str());
+    error_ = errnoText(e);
+    return false;
+  }
+  error_.clear();
+  return true;
+}
+
+}  // namespace qx::files

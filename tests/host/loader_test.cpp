@@ -1,0 +1,159 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/module_loader.h"
+#include "host/subcommands.h"
+#include "suite/dictionary/globals.h"
+#include "suite/siblings/modules.h"
+
+namespace qx::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string binDir() {
+  const char* bin = std::getenv("QXVRN_BIN");
+  return bin ? bin : fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+std::string modulePath() { return binDir() + "/libqxvrn.so"; }
+
+TEST(Loader, BindsEveryEntryOfTheExportTable) {
+  auto m = LoadedModule::load(modulePath());
+  EXPECT_EQ(m->entries().size(), 64u);
+  const vrn::ExportEntry* e = m->find("tvrn:frmccm");
+  ASSERT_NE(e, nullptr);
+  EXPECT_STREQ(e->name, "TVRN:FRMCCM");
+  EXPECT_EQ(reinterpret_cast<void*>(e->procedureFn), m->symbol("TVRN_FRMCCM"));
+  const vrn::ExportEntry* imp = m->find("TVRN:WNDIMPMPC");
+  ASSERT_NE(imp, nullptr);
+  EXPECT_EQ(imp->kind, vrn::EntryKind::TextProcedure);
+  EXPECT_EQ(reinterpret_cast<void*>(imp->textFn), m->symbol("TVRN_WNDIMPMPC"));
+  EXPECT_EQ(m->find("QXVRN:NEN0057")->procedureFn, reinterpret_cast<vrn::ProcedureFn>(m->symbol("QXVRN_NEN0057")));
+  EXPECT_EQ(m->find("TVRN:NOEXISTE"), nullptr);
+  EXPECT_THROW(m->call("TVRN:NOEXISTE"), LoadError);
+  EXPECT_THROW(m->call("QXVRN:INIT"), LoadError);
+}
+
+TEST(Loader, FindsTheModuleBesideTheExecutableOrWhereQxvrnModuleSays) {
+  ::unsetenv("QXVRN_MODULE");
+  EXPECT_EQ(defaultModulePath(), fs::read_symlink("/proc/self/exe").parent_path().string() + "/libqxvrn.so");
+  ::setenv("QXVRN_MODULE", "/opt/otro/libqxvrn.so", 1);
+  EXPECT_EQ(defaultModulePath(), "/opt/otro/libqxvrn.so");
+  ::unsetenv("QXVRN_MODULE");
+}
+
+TEST(Loader, AMissingLibraryIsAClearError) {
+  try {
+    LoadedModule::load("/nonexistent/libqxvrn.so");
+    FAIL() << "loaded";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("No se pudo cargar el módulo /nonexistent/libqxvrn.so"), std::string::npos);
+  }
+}
+
+// Init and kill need a module that this process has not initialised yet: each case runs in a
+// fresh process.
+void initAndKillThroughTheTable() {
+  siblings::clearCallLog();
+  {
+    auto m = LoadedModule::load(modulePath());
+    m->init(nullptr, nullptr);
+    m->init(nullptr, nullptr);
+  }  // the loader shuts the module down before it unloads it
+  std::vector<std::string> want;
+  for (const char* what : {":INIT", ":KILL"})
+    for (auto s : siblings::kSiblingOrder) want.push_back(std::string(siblings::siblingName(s)) + what);
+  auto log = siblings::callLog();
+  if (log.size() != want.size()) std::exit(11);
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].entry != want[i]) std::exit(12);
+    if (log[i].errorObject || log[i].settingsObject) std::exit(13);
+  }
+  std::exit(0);
+}
+
+TEST(Loader, InitAndKillReachEverySiblingInOrder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(initAndKillThroughTheTable(), ::testing::ExitedWithCode(0), "");
+}
+
+// --- The host's command line -----------------------------------------------------------------
+
+struct HostRun {
+  int status;
+  std::string out;
+};
+
+HostRun runHost(const std::string& args) {
+  std::string cmd = binDir() + "/qxvrn " + args + " 2>&1";
+  HostRun r{-1, {}};
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+TEST(HostCommandLine, UnknownOrMissingSubcommandExitsWithTwo) {
+  EXPECT_EQ(hostMain({"qxvrn"}), 2);
+  EXPECT_EQ(hostMain({"qxvrn", "nada"}), 2);
+  EXPECT_EQ(hostMain({"qxvrn", "--db"}), 2);
+  HostRun r = runHost("nada");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Subcomando desconocido: nada"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Uso: qxvrn"), std::string::npos);
+}
+
+TEST(HostCommandLine, DbOptionIsTakenOutWhereverItStands) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> seen;
+  ASSERT_TRUE(registerSubcommand({"prueba-db", "", "prueba",
+                                  [&](const HostOptions& o, const std::vector<std::string>& a) {
+                                    seen.emplace_back(o.db, a);
+                                    return 7;
+                                  }}));
+  EXPECT_FALSE(registerSubcommand({"prueba-db", "", "otra", nullptr}));
+  EXPECT_EQ(hostMain({"qxvrn", "prueba-db", "x"}), 7);
+  EXPECT_EQ(hostMain({"qxvrn", "--db", "sqlite:/tmp/a.db", "prueba-db", "y"}), 7);
+  EXPECT_EQ(hostMain({"qxvrn", "prueba-db", "--db=postgresql://h/d", "z", "--", "--db"}), 7);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].first, "sqlite:qxvrn.db");
+  EXPECT_EQ(seen[0].second, std::vector<std::string>{"x"});
+  EXPECT_EQ(seen[1].first, "sqlite:/tmp/a.db");
+  EXPECT_EQ(seen[2].first, "postgresql://h/d");
+  EXPECT_EQ(seen[2].second, (std::vector<std::string>{"z", "--db"}));
+  EXPECT_NE(usageText().find("prueba-db"), std::string::npos);
+}
+
+TEST(HostCommandLine, ProceduresListsTheExportTable) {
+  HostRun r = runHost("procedures");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("TVRN:WDWEXPMUT\tTvrn:WdwExpMUT\tExportación MUTRA\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("QXVRN:INIT\t\t\n"), std::string::npos);
+}
+
+TEST(HostCommandLine, CallRunsOneProcedureBetweenInitAndKill) {
+  fs::path db = fs::temp_directory_path() / ("qxvrn_call_" + std::to_string(::getpid()) + ".db");
+  HostRun r = runHost("--db sqlite:" + db.string() + " call TVRN:SRCGENMSP");
+  fs::remove(db);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("GLOBALRESPONSE="), std::string::npos) << r.out;
+  HostRun bad = runHost("call TVRN:NOEXISTE");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.out.find("El módulo no exporta el procedimiento TVRN:NOEXISTE."), std::string::npos) << bad.out;
+  HostRun arg = runHost("call TVRN:FRMCCM archivo.txt");
+  EXPECT_EQ(arg.status, 2);
+}
+
+}  // namespace
+}  // namespace qx::host
