@@ -22,16 +22,27 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 // Thrown when the database rejects a statement; what() is the database's own message.
 class Error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Kind { Other, UniqueViolation };
+  explicit Error(const std::string& message, Kind kind = Kind::Other)
+      : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+  // True when a unique key or primary key would be repeated.
+  bool uniqueViolation() const { return kind_ == Kind::UniqueViolation; }
+
+ private:
+  Kind kind_;
 };
 
-// Rows of one executed query, read forward one at a time.
+// Rows of one executed query, read forward one at a time. SQLite steps through the rows as they
+// are read; PostgreSQL receives the whole result at once, so a caller reading a big table reads it
+// in batches (the table access objects do). REQUIRES: a cursor does not outlive its connection.
 class Cursor {
  public:
   virtual ~Cursor() = default;
   // Advances to the next row; false when there is none.
   virtual bool next() = 0;
   virtual int columns() const = 0;
+  // Column name, upper-cased (PostgreSQL folds unquoted names to lower case).
   virtual std::string columnName(int i) const = 0;
   // Column i of the current row. REQUIRES: next() returned true.
   virtual bool isNull(int i) const = 0;
@@ -40,7 +51,8 @@ class Cursor {
   virtual std::int64_t integer(int i) const = 0;  // 0 for null
 };
 
-// One connection; used by one thread at a time.
+// One connection; used by one thread at a time. Placeholders are "?" (outside quoted texts);
+// text parameters are sent as given, so callers bind texts right-trimmed.
 class Connection {
  public:
   virtual ~Connection() = default;

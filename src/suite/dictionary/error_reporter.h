@@ -2,6 +2,7 @@
 // thread's error status); the host may hand its own to QXVRN:INIT. Table access objects and the
 // procedure frame report through the shared one.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,10 @@ ErrorReporter& sharedErrorReporter();
 void setSharedErrorReporter(ErrorReporter* r);
 // The module's own reporter.
 ErrorReporter& moduleErrorReporter();
+
+// How report() shows a message to the user (the window layer installs its message box); without
+// one the message is printed on standard error. Returns the previous hook.
+using ErrorDisplay = std::function<void(const std::string&)>;
+ErrorDisplay setErrorDisplay(ErrorDisplay show);
 
 }  // namespace qx::dict

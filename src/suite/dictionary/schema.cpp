@@ -1,0 +1,56 @@
+#include "suite/dictionary/schema.h"
+
+#include <stdexcept>
+
+#include "platform/core/text.h"
+
+namespace qx::dict {
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// "EMP:EMPLEADO" -> "EMPLEADO" when the part before the colon is the table's prefix.
+std::string_view withoutPrefix(std::string_view name, std::string_view prefix) {
+  auto colon = name.find(':');
+  if (colon != std::string_view::npos && sameName(name.substr(0, colon), prefix))
+    return name.substr(colon + 1);
+  return name;
+}
+
+}  // namespace
+
+int TableDef::fieldIndex(std::string_view name) const {
+  name = withoutPrefix(name, prefix);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (sameName(fields[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+const KeyDef& TableDef::key(std::string_view name) const {
+  std::string_view n = withoutPrefix(name, prefix);
+  for (const KeyDef& k : keys)
+    if (sameName(withoutPrefix(k.name, prefix), n)) return k;
+  throw std::logic_error("La tabla " + prefix + " no tiene la llave " + std::string(name));
+}
+
+const TableDef* findTable(std::string_view prefix) {
+  for (const TableDef& t : allTables())
+    if (sameName(t.prefix, prefix)) return &t;
+  return nullptr;
+}
+
+const TableDef& tableDef(std::string_view prefix) {
+  if (const TableDef* t = findTable(prefix)) return *t;
+  throw std::logic_error("No existe la tabla " + std::string(prefix));
+}
+
+}  // namespace qx::dict
