@@ -1,0 +1,133 @@
+// The keyed file driver: local files of fixed-length records with any number of keys, all of
+// which admit duplicates.
+//
+// On disk a file is a 32-byte header (magic "QXWF", the file's kind, the record length and the
+// format version) followed by one slot per record ever added: a state byte ('R' live, 'D'
+// deleted) and the record's bytes. Records are only ever appended; deleting one rewrites its
+// state byte alone, so a record is never half-written. A process killed in the middle of an
+// append leaves at most a torn last slot, which the next open drops (the file is cut back to whole
+// slots); every complete record is still there.
+//
+// Several objects, in this process or in others, may have the same file open. Appends and the
+// cutting of a torn tail take an advisory lock on the file, so two writers never interleave a
+// record. Each object keeps the file's records and its key indexes in memory; when positioning or
+// counting it first notices changes made through other objects (a longer, shorter or rewritten
+// file) and reloads what changed. An object is used by one thread at a time: each thread opens
+// its own object and so has its own position.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx::files {
+
+// How a key segment compares: texts bytewise, packed decimals and 32-bit integers numerically.
+enum class SegmentKind { Text, Packed, Int32 };
+
+struct KeySegment {
+  std::size_t offset = 0;  // in the record
+  std::size_t length = 0;
+  SegmentKind kind = SegmentKind::Text;
+};
+
+// A key: its name ("MEK:LLAVE") and its segments in order of significance.
+struct KeyDef {
+  std::string name;
+  std::vector<KeySegment> segments;
+
+  // Sum of the segment lengths.
+  std::size_t length() const;
+  // The key value of a record: the segments' bytes one after the other.
+  // REQUIRES: record holds at least the bytes the segments name.
+  std::string valueOf(std::string_view record) const;
+  // The first `parts` segments of valueOf(record): a partial key value for positioning.
+  std::string prefixOf(std::string_view record, std::size_t parts) const;
+};
+
+// What a kind of work file looks like.
+struct FileLayout {
+  std::string kind;          // up to 8 bytes, e.g. "MEK"; written in the header
+  std::size_t recordLength;  // bytes per record
+  std::vector<KeyDef> keys;
+};
+
+// Why an operation failed: the system's error text and number (errno), or a text of this driver
+// with the number EINVAL (a file of another kind) or EIO (damaged content).
+struct FileError {
+  std::string text;
+  int number = 0;
+};
+
+// Key number for set(): insertion order instead of a key.
+inline constexpr int kInsertionOrder = -1;
+
+class KeyedFile {
+ public:
+  // REQUIRES: layout.recordLength > 0, kind of 1 to 8 bytes, every key segment inside the record.
+  explicit KeyedFile(FileLayout layout);
+  ~KeyedFile();  // closes the file (writing what is buffered)
+  KeyedFile(const KeyedFile&) = delete;
+  KeyedFile& operator=(const KeyedFile&) = delete;
+
+  const FileLayout& layout() const { return layout_; }
+
+  // Opens path (backslashes mapped) for reading and writing, others allowed. A missing file is
+  // created (when create is true) and opened again. A file that is not a work file of this kind
+  // and record length is refused and left untouched. Returns false with error() set; the object
+  // is then closed. An open object is closed first.
+  bool open(const std::string& path, bool create = true);
+  // open(path, true); when that fails, hands "ERROR ABRIENDO " + code + " " + error text + " " +
+  // error number to qx::fatalStop. Returns whether the file is open.
+  bool openOrStop(const std::string& code, const std::string& path);
+  // Writes what is buffered and closes. Returns false with error() when writing failed (the
+  // file then holds every record whose write completed). Closing a closed object returns true.
+  bool close();
+  bool isOpen() const;
+  // The path given to open.
+  const std::string& path() const { return path_; }
+
+  // Buffered-write mode: adds and deletes are kept in memory (and seen by this object at once)
+  // and written when the buffer fills, on flush(), when the mode is switched off and on close.
+  // Returns false with error() when switching off failed to write.
+  bool setBuffered(bool on);
+  // Writes what is buffered. Returns false with error() when writing failed.
+  bool flush();
+
+  // Adds a record at the end of the insertion order.
+  // Returns false with error() when the record has the wrong length or could not be written.
+  bool add(std::string_view record);
+  // Number of live records (0 when closed).
+  std::size_t records();
+  // Deletes every record, leaving an empty file of this kind. Returns false with error().
+  bool empty();
+
+  // Positions before the first record in insertion order (key kInsertionOrder) or in the order of
+  // key number `key` (ties in insertion order). With a partial key value (see
+  // KeyDef::prefixOf), positions before the first record whose key is not below it; segments the
+  // value does not reach count as lowest. Clears the current record.
+  void set(int key = kInsertionOrder);
+  void set(int key, std::string_view partial);
+  // Moves to the following record (records added since set() are met when they sort after the
+  // position) in the current order and returns it; false at the end.
+  // The view stays valid until the next change of the file through this object.
+  bool next(std::string_view& record);
+  // Deletes the record last returned by next(); the position stays where it was. Deleting the
+  // last live record empties the file as empty() does (deleting all is cheap). Returns false
+  // with error() when there is no current record or the mark could not be written.
+  bool remove();
+
+  // The reason of the last failure.
+  const FileError& error() const { return error_; }
+
+ private:
+  struct Impl;
+  FileLayout layout_;
+  std::string path_;
+  FileError error_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qx::files
