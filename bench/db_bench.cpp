@@ -1,6 +1,6 @@
 // The payroll database through the table access objects: keyed fetch, query scan and keyed scan
 // of the liquidated movement, on SQLite and (when QXVRN_TEST_PG is set) on PostgreSQL.
-//   QXVRN_BENCH_EMPLOYEES   employees generated (default 2000, 20 movement rows each)
+//   QXVRN_BENCH_EMPLOYEES   employees of the demo database (default 10000)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,8 +9,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/core/date.h"
+#include "host/demo_db.h"
 #include "platform/db/database.h"
 #include "suite/dictionary/migrations.h"
 #include "suite/dictionary/schema.h"
@@ -20,31 +21,20 @@ namespace {
 
 using namespace qx;
 
-constexpr int kConcepts = 20;
-
 int employees() {
   const char* v = std::getenv("QXVRN_BENCH_EMPLOYEES");
   int n = v ? std::atoi(v) : 0;
-  return n > 0 ? n : 2000;
+  return n > 0 ? n : 10000;
 }
 
-std::string employeeCode(int i) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "E%07d", i);
-  return buf;
-}
-std::string conceptCode(int i) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04d", 100 + i);
-  return buf;
-}
-
-// A database with the dictionary's tables and MLQ filled for one period.
+// A demo payroll database, removed when the benchmark ends.
 struct BenchDb {
   std::shared_ptr<db::Database> db;
   std::string cleanup;  // SQLite folder or PostgreSQL schema
   bool postgres = false;
   std::string adminUrl;
+  std::vector<std::string> employees;  // codes of payroll 01/01 with movement in the period
+  std::vector<std::string> concepts;
 
   ~BenchDb() {
     db.reset();
@@ -57,20 +47,19 @@ struct BenchDb {
   }
 };
 
-void fill(db::Database& d) {
-  dict::ensureSchema(d);
-  db::Connection& c = d.connection();
-  db::Transaction tx(c);
-  const std::string sql =
-      "INSERT INTO MLQ (TIPO, CLASE, ANO, MES, PERIODO, EMPLEADO, CONCEPTO, CANTIDAD, HORAS, VALOR, F_LIQ, "
-      "CCOSTO, ESTADO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-  const std::string liq = isoDate(dayNumber(2024, 5, 31));
-  for (int e = 0; e < employees(); ++e)
-    for (int k = 0; k < kConcepts; ++k)
-      c.execute(sql, {std::string("01"), std::string("02"), std::string("2024"), std::string("05"),
-                      std::string("01"), employeeCode(e), conceptCode(k), 1.0, 8.0, 1000.0 * (k + 1), liq,
-                      std::string("CC") + std::to_string(e % 17), std::string()});
-  tx.commit();
+void fill(BenchDb& b) {
+  host::DemoOptions o;
+  o.employees = employees();
+  host::createDemoDatabase(*b.db, o);
+  auto cur = b.db->connection().query(
+      "SELECT DISTINCT EMPLEADO, CONCEPTO FROM MLQ WHERE TIPO = ? AND CLASE = ? AND ANO = ? AND MES = ? AND "
+      "PERIODO = ? ORDER BY EMPLEADO, CONCEPTO",
+      {std::string("01"), std::string("01"), std::string(host::kDemoYear), std::string(host::kDemoMonth),
+       std::string(host::kDemoPeriod)});
+  while (cur->next()) {
+    b.employees.push_back(cur->text(0));
+    b.concepts.push_back(cur->text(1));
+  }
 }
 
 BenchDb* benchDb(bool postgres) {
@@ -94,7 +83,7 @@ BenchDb* benchDb(bool postgres) {
     std::string u = url;
     b->db = db::open(u + (u.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + b->cleanup);
   }
-  fill(*b->db);
+  fill(*b);
   slot = std::move(b);
   return slot.get();
 }
@@ -113,21 +102,23 @@ dict::Table* mlq(benchmark::State& state) {
 
 void setPeriod(dict::Record& r) {
   r.setText("TIPO", "01");
-  r.setText("CLASE", "02");
-  r.setText("ANO", "2024");
-  r.setText("MES", "05");
-  r.setText("PERIODO", "01");
+  r.setText("CLASE", "01");
+  r.setText("ANO", host::kDemoYear);
+  r.setText("MES", host::kDemoMonth);
+  r.setText("PERIODO", host::kDemoPeriod);
 }
 
 void BM_KeyedFetch(benchmark::State& state) {
   dict::Table* t = mlq(state);
   if (!t) return;
+  BenchDb* b = benchDb(state.range(0) == 1);
   unsigned i = 0;
-  const int n = employees();
+  const std::size_t n = b->employees.size();
   for (auto _ : state) {
+    const std::size_t k = (i * 7919u) % n;
     setPeriod(t->rec());
-    t->rec().setText("EMPLEADO", employeeCode(static_cast<int>((i * 7919u) % n)));
-    t->rec().setText("CONCEPTO", conceptCode(static_cast<int>(i % kConcepts)));
+    t->rec().setText("EMPLEADO", b->employees[k]);
+    t->rec().setText("CONCEPTO", b->concepts[k]);
     if (!t->fetch("MLQLLAVE")) state.SkipWithError("fila no encontrada");
     ++i;
   }
@@ -141,10 +132,10 @@ void BM_QueryScan(benchmark::State& state) {
   for (auto _ : state) {
     t->query(dict::Query()
                  .eq("TIPO", std::string("01"))
-                 .eq("CLASE", std::string("02"))
-                 .eq("ANO", std::string("2024"))
-                 .eq("MES", std::string("05"))
-                 .eq("PERIODO", std::string("01"))
+                 .eq("CLASE", std::string("01"))
+                 .eq("ANO", std::string(host::kDemoYear))
+                 .eq("MES", std::string(host::kDemoMonth))
+                 .eq("PERIODO", std::string(host::kDemoPeriod))
                  .eq("ESTADO", std::string(""))
                  .orderByKey("MLQLLAVE"));
     double sum = 0;
@@ -160,12 +151,13 @@ void BM_QueryScan(benchmark::State& state) {
 void BM_KeyedScanOneEmployee(benchmark::State& state) {
   dict::Table* t = mlq(state);
   if (!t) return;
+  BenchDb* b = benchDb(state.range(0) == 1);
   unsigned i = 0;
   std::int64_t rows = 0;
-  const int n = employees();
+  const std::size_t n = b->employees.size();
   for (auto _ : state) {
     setPeriod(t->rec());
-    t->rec().setText("EMPLEADO", employeeCode(static_cast<int>((i++ * 7919u) % n)));
+    t->rec().setText("EMPLEADO", b->employees[(i++ * 7919u) % n]);
     t->scan("MLQLLAVE", 6);
     while (t->next()) ++rows;
   }
