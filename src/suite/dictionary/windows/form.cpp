@@ -1,0 +1,293 @@
+#include "suite/dictionary/windows/form.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "platform/core/text.h"
+#include "platform/ui/driver.h"
+#include "suite/dictionary/globals.h"
+#include "suite/dictionary/windows/field_text.h"
+
+namespace qx::dict {
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+
+// The value each history field had in the last record a form saved on this thread, per form.
+thread_local std::map<std::string, std::map<std::string, std::string>> tHistory;
+
+int defaultWidth(const FieldDef& f) {
+  switch (f.type) {
+    case FieldType::Text: return f.width;
+    case FieldType::Real: return 20;
+    case FieldType::Date: return 10;
+    case FieldType::Long: return 11;
+    case FieldType::Flag: return 3;
+  }
+  return 0;
+}
+
+// Without a layout of its own: every field at its width, one after the other.
+std::string defaultImage(const Record& r) {
+  std::string img;
+  for (int i = 0; i < r.fieldCount(); ++i)
+    img += u8pad(fieldText(r, i), static_cast<std::size_t>(defaultWidth(r.def().fields[static_cast<std::size_t>(i)])));
+  return img;
+}
+
+int defaultImageSize(const TableDef& d) {
+  int n = 0;
+  for (const FieldDef& f : d.fields) n += defaultWidth(f);
+  return n;
+}
+
+const TableDef& lookedDef(const FormLookup& l) { return l.def ? *l.def : tableDef(l.table); }
+
+// "Concepto:" -> "Concepto"
+std::string promptLabel(const ui::Control* p, const std::string& fallback) {
+  std::string t = p ? p->plainText() : fallback;
+  while (!t.empty() && (t.back() == ':' || t.back() == ' ')) t.pop_back();
+  return t;
+}
+
+}  // namespace
+
+Form::Form(const TableDef& def, FormSpec spec, FrameHooks& frame)
+    : def_(def), spec_(std::move(spec)), frame_(frame), win_(spec_.title), table_(&::qx::dict::table(def)) {
+  if (!spec_.image) spec_.image = defaultImage;
+  if (spec_.imageSize <= 0) spec_.imageSize = defaultImageSize(def_);
+  if (spec_.historyId.empty()) spec_.historyId = spec_.title;
+  for (const FormField& f : spec_.fields) {
+    int i = def_.fieldIndex(fieldPart(f.field));
+    if (i < 0) throw std::logic_error("el formulario " + spec_.title + " no tiene el campo " + f.field);
+    std::string entry = entryOf(f);
+    win_.prompt(entry + ":Prompt", f.prompt);
+    auto& e = win_.entry(entry, f.picture, bindField(rec(), i));
+    if (!f.tip.empty()) e.tip(f.tip);
+    if (f.required) e.require();
+    for (const FormLookup& l : spec_.lookups)
+      if (sameName(fieldPart(l.field), fieldPart(f.field)) && !l.button.empty()) win_.button(l.button, "...");
+  }
+  for (const FormLookup& l : spec_.lookups) {
+    if (def_.fieldIndex(fieldPart(l.field)) < 0)
+      throw std::logic_error("la búsqueda de " + spec_.title + " es de un campo desconocido: " + l.field);
+    lookedDef(l).key(l.key);
+  }
+  win_.button(spec_.ok, "Aceptar").setDefault();
+  win_.button(spec_.cancel, "Cancelar");
+  win_.button(spec_.help, "Ayuda");
+}
+
+Form::~Form() = default;
+
+void Form::onEvent(std::function<bool(Form&, const ui::Event&)> h) { onEvent_ = std::move(h); }
+void Form::onSetUp(std::function<void(Form&)> h) { onSetUp_ = std::move(h); }
+void Form::onClose(std::function<void(Form&)> h) { onClose_ = std::move(h); }
+void Form::onValidate(std::function<bool(Form&)> h) { onValidate_ = std::move(h); }
+
+std::string Form::entryOf(const FormField& f) const {
+  std::string prefix;
+  std::string field = fieldPart(f.field, &prefix);
+  return "?" + (prefix.empty() ? def_.prefix : prefix) + ":" + field;
+}
+
+const FormField* Form::fieldOfControl(std::string_view control) const {
+  for (const FormField& f : spec_.fields)
+    if (sameName(entryOf(f), control)) return &f;
+  return nullptr;
+}
+
+std::string Form::tableCode() const { return spec_.tableCode.empty() ? def_.prefix : spec_.tableCode; }
+
+std::vector<WindowSite::FieldControl> Form::fieldControls() const {
+  std::vector<FieldControl> out;
+  for (const FormField& f : spec_.fields)
+    if (f.inFieldList) out.push_back({entryOf(f), entryOf(f) + ":Prompt"});
+  return out;
+}
+
+std::string Form::recordImage() const { return spec_.image(table_->rec()); }
+std::string Form::blankImage() const { return std::string(static_cast<std::size_t>(spec_.imageSize), ' '); }
+
+std::uint8_t Form::call(const std::function<void()>& procedure, std::uint8_t request) {
+  return callFrom(frame_, *this, procedure, request);
+}
+
+void Form::showAction() {
+  std::string text = request_ == kView     ? std::string(kViewRecordText)
+                     : request_ == kInsert ? spec_.insertText
+                     : request_ == kChange ? spec_.changeText
+                                           : std::string();
+  if (spec_.actionInTitle) win_.setTitle(text);
+  else win_.setStatus(1, text);
+}
+
+bool Form::lookUp(const FormLookup& l) {
+  std::string entry = "?" + def_.prefix + ":" + fieldPart(l.field);
+  const ui::Control* c = win_.find(entry);
+  int fi = def_.fieldIndex(fieldPart(l.field));
+  bool required = c && c->required();
+  if (blank(fieldText(rec(), fi)) && !required) return true;
+  const TableDef& ld = lookedDef(l);
+  Table& looked = ::qx::dict::table(ld);
+  looked.rec().clear();
+  const KeyDef& k = ld.key(l.key);
+  if (l.keyOf) l.keyOf(rec(), looked.rec());
+  else setFieldText(looked.rec(), ld.fieldIndex(k.fields.front()), fieldText(rec(), fi));
+  if (looked.fetch(l.key)) {
+    win_.display();
+    return true;
+  }
+  if (l.window && call(l.window, kSelect) == kCompleted) {
+    std::string code = l.chosen ? l.chosen(looked.rec()) : fieldText(looked.rec(), ld.fieldIndex(k.fields.front()));
+    setFieldText(rec(), fi, code);
+    win_.display();
+    return true;
+  }
+  win_.display();
+  win_.focus(entry);
+  return false;
+}
+
+void Form::lookUpAtOnce(const FormLookup& l) {
+  win_.update();
+  int fi = def_.fieldIndex(fieldPart(l.field));
+  const TableDef& ld = lookedDef(l);
+  Table& looked = ::qx::dict::table(ld);
+  looked.rec().clear();
+  const KeyDef& k = ld.key(l.key);
+  if (l.keyOf) l.keyOf(rec(), looked.rec());
+  else setFieldText(looked.rec(), ld.fieldIndex(k.fields.front()), fieldText(rec(), fi));
+  if (l.window && call(l.window, kSelect) == kCompleted) {
+    std::string code = l.chosen ? l.chosen(looked.rec()) : fieldText(looked.rec(), ld.fieldIndex(k.fields.front()));
+    setFieldText(rec(), fi, code);
+  }
+  win_.display();
+}
+
+void Form::history() {
+  const FormField* f = fieldOfControl(win_.focused());
+  if (!f || !f->history) return;
+  auto form = tHistory.find(spec_.historyId);
+  if (form == tHistory.end()) return;
+  auto v = form->second.find(upper(fieldPart(f->field)));
+  if (v == form->second.end()) return;
+  setFieldText(rec(), def_.fieldIndex(fieldPart(f->field)), v->second);
+  win_.display(entryOf(*f));
+}
+
+void Form::accept() {
+  win_.update();
+  if (request_ == kView) {
+    response_ = kCancelled;
+    done_ = true;
+    return;
+  }
+  if (request_ != kDelete) {
+    for (const FormField& f : spec_.fields) {
+      const ui::Control* c = win_.find(entryOf(f));
+      if (!c || !c->required() || c->hidden()) continue;
+      int i = def_.fieldIndex(fieldPart(f.field));
+      std::string v = fieldText(rec(), i);
+      bool empty = def_.fields[static_cast<std::size_t>(i)].type == FieldType::Text ? blank(v) : v == "0";
+      if (!empty) continue;
+      ui::message("El campo " + promptLabel(win_.find(entryOf(f) + ":Prompt"), f.prompt) + " es requerido.",
+                  win_.title(), ui::Icon::Exclamation);
+      win_.focus(entryOf(f));
+      return;
+    }
+  }
+  if (onValidate_ && !onValidate_(*this)) return;
+  bool written = request_ == kInsert   ? table_->add()
+                 : request_ == kChange ? table_->put()
+                 : request_ == kDelete ? table_->del()
+                                       : false;
+  if (!written) return;  // reported by the access object; the form stays open
+  if (request_ == kInsert || request_ == kChange) {
+    auto& h = tHistory[spec_.historyId];
+    h.clear();
+    for (const FormField& f : spec_.fields)
+      if (f.history) {
+        std::string name = fieldPart(f.field);
+        h[upper(name)] = fieldText(rec(), def_.fieldIndex(name));
+      }
+  }
+  response_ = kCompleted;
+  done_ = true;
+}
+
+void Form::handle(const ui::Event& ev) {
+  if (ev.kind == ui::EventKind::AlertKey) {
+    if (ev.key == ui::keys::CtrlApostrophe) history();
+    else frame_.key(*this, ev.key);
+    return;
+  }
+  if (ev.kind == ui::EventKind::CloseRequest) {
+    response_ = kCancelled;
+    done_ = true;
+    return;
+  }
+  if (onEvent_ && onEvent_(*this, ev)) return;
+  if (ev.kind != ui::EventKind::Accepted) return;
+  if (sameName(ev.control, spec_.ok)) return accept();
+  if (sameName(ev.control, spec_.cancel)) {
+    response_ = kCancelled;
+    done_ = true;
+    return;
+  }
+  if (sameName(ev.control, spec_.help)) return frame_.help(*this);
+  for (const FormLookup& l : spec_.lookups) {
+    if (!l.button.empty() && sameName(ev.control, l.button)) return lookUpAtOnce(l);
+    if (sameName(ev.control, "?" + def_.prefix + ":" + fieldPart(l.field))) {
+      win_.update(ev.control);
+      lookUp(l);
+      return;
+    }
+  }
+  if (fieldOfControl(ev.control)) win_.update(ev.control);
+}
+
+std::uint8_t Form::run() {
+  Globals& g = globals();
+  response_ = kNoResponse;
+  done_ = false;
+  if (!frame_.enter(request_)) {
+    frame_.leave(nullptr, kCancelled);
+    g.GLOBALRESPONSE = kCancelled;
+    return kCancelled;
+  }
+  Record saved(def_);
+  saved.assign(rec());
+  if (request_ == kInsert) {
+    rec().clear();
+    if (spec_.prime) spec_.prime(rec());
+  }
+  if (onSetUp_) onSetUp_(*this);
+  if (request_ == kView || request_ == kDelete) {
+    // Shown, not edited.
+    for (const FormField& f : spec_.fields) win_.at(entryOf(f)).disable();
+    for (const FormLookup& l : spec_.lookups)
+      if (!l.button.empty()) win_.at(l.button).disable();
+  }
+  showAction();
+  for (const FormField& f : spec_.fields)
+    if (f.history) win_.alert(ui::keys::CtrlApostrophe);
+  win_.open();
+  bool ok = frame_.opened(*this);
+  while (ok && !done_) {
+    auto ev = win_.accept();
+    if (!ev) break;
+    handle(*ev);
+  }
+  win_.close();
+  if (onClose_) onClose_(*this);
+  std::uint8_t r = response_ == kCompleted ? kCompleted : kCancelled;
+  // A cancelled form leaves the caller's record as it was.
+  if (r == kCancelled) rec().assign(saved);
+  frame_.leave(this, r);
+  g.GLOBALRESPONSE = r;
+  return r;
+}
+
+}  // namespace qx::dict

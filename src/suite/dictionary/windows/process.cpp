@@ -1,0 +1,137 @@
+#include "suite/dictionary/windows/process.h"
+
+#include "platform/core/text.h"
+#include "suite/dictionary/globals.h"
+
+namespace qx::dict {
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+
+void redisplayTop() {
+  if (ui::Window* w = ui::Window::top()) w->display();
+}
+
+}  // namespace
+
+std::int32_t percentOf(long long done, long long total) {
+  if (total <= 0) return 100;
+  if (done <= 0) return 0;
+  if (done >= total) return 100;
+  return static_cast<std::int32_t>(done * 100 / total);
+}
+
+PlainWindow::PlainWindow(std::string title, FrameHooks& frame) : frame_(frame), win_(std::move(title)) {}
+
+PlainWindow::~PlainWindow() { finish(); }
+
+void PlainWindow::addProgress(std::string bar, std::string text) {
+  Globals& g = globals();
+  win_.progress(std::move(bar), ui::bind([&g] { return std::to_string(g.GLO_TREG.get()); },
+                                         [&g](std::string_view v) { return g.GLO_TREG.setText(v); }));
+  win_.string(std::move(text), "s60", ui::bind([&g] { return g.GLO_DESC.get(); },
+                                               [&g](std::string_view v) { g.GLO_DESC.set(v); return true; }));
+}
+
+bool PlainWindow::open() {
+  if (entered_) return opened_;
+  entered_ = true;
+  if (!frame_.enter(request_)) {
+    done_ = true;
+    return false;
+  }
+  win_.open();
+  opened_ = true;
+  if (!frame_.opened(*this)) {
+    done_ = true;
+    return false;
+  }
+  return true;
+}
+
+std::optional<ui::Event> PlainWindow::accept() {
+  while (!done_ && opened_) {
+    std::optional<ui::Event> ev;
+    if (!kept_.empty()) {
+      ev = kept_.front();
+      kept_.erase(kept_.begin());
+    } else {
+      ev = win_.accept();
+    }
+    if (!ev) {
+      done_ = true;
+      break;
+    }
+    if (ev->kind == ui::EventKind::AlertKey && frame_.key(*this, ev->key)) continue;
+    if (ev->kind == ui::EventKind::CloseRequest) {
+      response_ = kCancelled;
+      done_ = true;
+      return ev;  // the procedure may still tidy up; the loop ends at the next call
+    }
+    return ev;
+  }
+  return std::nullopt;
+}
+
+void PlainWindow::close(std::uint8_t response) {
+  response_ = response;
+  done_ = true;
+}
+
+std::uint8_t PlainWindow::finish() {
+  if (finished_) return response_ == kCompleted ? kCompleted : kCancelled;
+  finished_ = true;
+  if (win_.isOpen()) win_.close();
+  std::uint8_t r = response_ == kCompleted ? kCompleted : kCancelled;
+  response_ = r;
+  if (entered_) frame_.leave(opened_ ? this : nullptr, r);
+  globals().GLOBALRESPONSE = r;
+  return r;
+}
+
+std::uint8_t PlainWindow::call(const std::function<void()>& procedure, std::uint8_t request) {
+  return callFrom(frame_, *this, procedure, request);
+}
+
+void PlainWindow::startProcess() {
+  globals().GLO_TREG = 0;
+  win_.setTimer(1);
+  win_.display();
+}
+
+bool PlainWindow::progress(long long done, long long total, std::string_view cancelButton) {
+  globals().GLO_TREG = percentOf(done, total);
+  win_.display();
+  bool stop = false;
+  for (ui::Event& ev : win_.pending()) {
+    if (ev.kind == ui::EventKind::CloseRequest) {
+      closeAsked_ = true;
+      stop = true;
+      kept_.push_back(std::move(ev));
+    } else if (ev.kind == ui::EventKind::Accepted && sameName(ev.control, cancelButton)) {
+      stop = true;
+    } else {
+      kept_.push_back(std::move(ev));
+    }
+  }
+  return !stop;
+}
+
+void PlainWindow::endProcess() {
+  globals().GLO_TREG = 0;
+  win_.setTimer(0);
+  win_.display();
+}
+
+void sourceProgress(long long done, long long total) {
+  globals().GLO_TREG = percentOf(done, total);
+  redisplayTop();
+}
+
+void sourceProgressEnd() {
+  globals().GLO_TREG = 0;
+  redisplayTop();
+}
+
+}  // namespace qx::dict
