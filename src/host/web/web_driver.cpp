@@ -1,0 +1,311 @@
+#include "host/web/web_driver.h"
+
+#include "platform/ui/json.h"
+#include "platform/ui/stop_window.h"
+
+namespace qx::host::web {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr auto kSnapInterval = std::chrono::milliseconds(40);
+}
+
+WebDriver::WebDriver(PathCheck checkPath) : checkPath_(std::move(checkPath)) {}
+
+void WebDriver::bump() {
+  ++version_;
+  stateCv_.notify_all();
+}
+
+void WebDriver::touch() {
+  std::lock_guard lock(mu_);
+  bump();
+}
+
+std::uint64_t WebDriver::version() const {
+  std::lock_guard lock(mu_);
+  return version_;
+}
+
+WebDriver::Lane& WebDriver::lane() {
+  auto [it, fresh] = lanes_.try_emplace(std::this_thread::get_id());
+  if (fresh) {
+    it->second.number = nextLane_++;
+    it->second.dialog = nullptr;
+    it->second.reply = nullptr;
+  }
+  return it->second;
+}
+
+WebDriver::Lane* WebDriver::findLane(int number) {
+  for (auto& [id, l] : lanes_)
+    if (l.number == number) return &l;
+  return nullptr;
+}
+
+void WebDriver::snap(Lane& l, ui::Window& w) {
+  l.snapshot[w.id()] = ui::toJson(w);
+  l.snapTime[w.id()] = Clock::now();
+  l.stale.erase(w.id());
+  bump();
+}
+
+void WebDriver::flushStale(Lane& l) {
+  if (l.stale.empty()) return;
+  for (ui::Window* w : ui::Window::stack())
+    if (l.stale.count(w->id())) snap(l, *w);
+  l.stale.clear();
+}
+
+void WebDriver::restack(Lane& l) {
+  l.stack.clear();
+  for (ui::Window* w : ui::Window::stack()) l.stack.push_back(w->id());
+  for (auto it = l.snapshot.begin(); it != l.snapshot.end();) {
+    bool live = false;
+    for (auto id : l.stack) live |= id == it->first;
+    if (live) {
+      ++it;
+    } else {
+      l.snapTime.erase(it->first);
+      l.stale.erase(it->first);
+      it = l.snapshot.erase(it);
+    }
+  }
+}
+
+void WebDriver::dropIfEmpty() {
+  auto it = lanes_.find(std::this_thread::get_id());
+  if (it != lanes_.end() && it->second.stack.empty() && it->second.dialog.is_null()) lanes_.erase(it);
+}
+
+void WebDriver::opened(ui::Window& w) {
+  std::lock_guard lock(mu_);
+  Lane& l = lane();
+  restack(l);
+  l.nextTimer = Clock::now() + std::chrono::milliseconds(10 * w.timer());
+  snap(l, w);
+}
+
+void WebDriver::changed(ui::Window& w) {
+  std::lock_guard lock(mu_);
+  Lane& l = lane();
+  auto t = l.snapTime.find(w.id());
+  if (t == l.snapTime.end() || Clock::now() - t->second >= kSnapInterval) {
+    snap(l, w);
+  } else {
+    l.stale.insert(w.id());
+  }
+}
+
+void WebDriver::closed(ui::Window& w) {
+  std::lock_guard lock(mu_);
+  Lane& l = lane();
+  restack(l);
+  // Events sent to the closed window are of no use to the one below.
+  for (auto it = l.queue.begin(); it != l.queue.end();)
+    it = it->window == w.id() ? l.queue.erase(it) : it + 1;
+  dropIfEmpty();
+  bump();
+}
+
+ui::Event WebDriver::nextEvent(ui::Window& w) {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    Lane& l = lane();
+    flushStale(l);
+    if (!l.snapshot.count(w.id())) snap(l, w);
+    if (ended_) return ui::Event{ui::EventKind::CloseRequest, {}, 0};
+    while (!l.queue.empty()) {
+      Queued q = std::move(l.queue.front());
+      l.queue.pop_front();
+      if (q.window != w.id()) continue;
+      try {
+        ui::Event ev = ui::applyEvent(w, q.event);
+        if (!l.error.empty()) {
+          l.error.clear();
+          bump();
+        }
+        return ev;
+      } catch (const std::invalid_argument& e) {
+        l.error = e.what();
+        snap(l, w);
+      }
+    }
+    if (w.timer() > 0) {
+      auto now = Clock::now();
+      if (now >= l.nextTimer) {
+        l.nextTimer = now + std::chrono::milliseconds(10 * w.timer());
+        return ui::Event{ui::EventKind::Timer, {}, 0};
+      }
+      laneCv_.wait_until(lock, l.nextTimer);
+    } else {
+      laneCv_.wait(lock);
+    }
+  }
+}
+
+std::optional<ui::Event> WebDriver::pendingEvent(ui::Window& w) {
+  std::lock_guard lock(mu_);
+  Lane& l = lane();
+  for (auto id : l.stale) {
+    auto t = l.snapTime.find(id);
+    if (id == w.id() && (t == l.snapTime.end() || Clock::now() - t->second >= kSnapInterval)) {
+      snap(l, w);
+      break;
+    }
+  }
+  if (ended_) return ui::Event{ui::EventKind::CloseRequest, {}, 0};
+  while (!l.queue.empty()) {
+    Queued q = std::move(l.queue.front());
+    l.queue.pop_front();
+    if (q.window != w.id()) continue;
+    try {
+      ui::Event ev = ui::applyEvent(w, q.event);
+      l.error.clear();
+      snap(l, w);
+      return ev;
+    } catch (const std::invalid_argument& e) {
+      l.error = e.what();
+      snap(l, w);
+    }
+  }
+  return std::nullopt;
+}
+
+json WebDriver::dialogWait(json dialog, std::unique_lock<std::mutex>& lock) {
+  Lane& l = lane();
+  flushStale(l);
+  dialog["id"] = nextDialog_++;
+  l.dialog = std::move(dialog);
+  l.reply = nullptr;
+  bump();
+  laneCv_.wait(lock, [&] { return ended_ || !lane().reply.is_null(); });
+  Lane& again = lane();
+  json reply = ended_ ? json(nullptr) : again.reply;
+  again.dialog = nullptr;
+  again.reply = nullptr;
+  dropIfEmpty();
+  bump();
+  return reply;
+}
+
+ui::Button WebDriver::message(const ui::MessageBox& m) {
+  std::unique_lock lock(mu_);
+  auto endAnswer = [&] {
+    for (ui::Button b : {ui::Button::Cancel, ui::Button::No, ui::Button::Ok})
+      if (m.offers(b)) return b;
+    auto list = m.buttonList();
+    return list.empty() ? ui::Button::Ok : list.front();
+  };
+  if (ended_) return endAnswer();
+  json d = ui::toJson(m);
+  d["kind"] = "message";
+  json reply = dialogWait(std::move(d), lock);
+  if (reply.is_null()) return endAnswer();
+  return ui::answerOf(m, reply);  // checked when it was given
+}
+
+std::string WebDriver::chooseFile(const ui::FileDialog& f) {
+  std::unique_lock lock(mu_);
+  if (ended_) return {};
+  json d = ui::toJson(f);
+  d["kind"] = "file";
+  json reply = dialogWait(std::move(d), lock);
+  return reply.is_null() ? std::string() : ui::pathOf(reply);
+}
+
+StopChoice WebDriver::stop(const std::string& message) {
+  std::unique_lock lock(mu_);
+  if (ended_) return StopChoice::EndHost;
+  json d = {{"kind", "stop"},        {"caption", ui::kStopCaption}, {"text", message},
+            {"lines", json::array({message})}, {"icon", "exclamation"},
+            {"buttons", json::array({ui::kStopEnd, ui::kStopGoOn})}, {"default", ui::kStopEnd}};
+  json reply = dialogWait(std::move(d), lock);
+  if (reply.is_null()) return StopChoice::EndHost;
+  return reply.value("button", "") == ui::kStopGoOn ? StopChoice::GoOn : StopChoice::EndHost;
+}
+
+json WebDriver::state(std::uint64_t since, std::chrono::milliseconds wait) {
+  std::unique_lock lock(mu_);
+  stateCv_.wait_for(lock, wait, [&] { return version_ > since; });
+  std::vector<const Lane*> ordered;
+  for (auto& [id, l] : lanes_) ordered.push_back(&l);
+  std::sort(ordered.begin(), ordered.end(), [](const Lane* a, const Lane* b) { return a->number < b->number; });
+  json lanes = json::array();
+  for (const Lane* l : ordered) {
+    json windows = json::array();
+    for (auto id : l->stack)
+      if (auto s = l->snapshot.find(id); s != l->snapshot.end()) windows.push_back(s->second);
+    lanes.push_back({{"lane", l->number}, {"windows", windows}, {"dialog", l->dialog}, {"error", l->error}});
+  }
+  return {{"version", version_}, {"lanes", lanes}};
+}
+
+std::string WebDriver::postEvent(int number, std::uint64_t window, const json& event) {
+  std::lock_guard lock(mu_);
+  Lane* l = findLane(number);
+  if (!l || l->stack.empty()) return "La ventana ya no está abierta.";
+  if (!l->dialog.is_null()) return "Primero responda el mensaje que está en pantalla.";
+  if (l->stack.back() != window) return "La ventana espera a otra que está abierta sobre ella.";
+  if (!event.is_object()) return "Evento no válido.";
+  l->queue.push_back({window, event});
+  laneCv_.notify_all();
+  return {};
+}
+
+std::string WebDriver::answer(int number, std::uint64_t dialog, const json& reply) {
+  std::lock_guard lock(mu_);
+  Lane* l = findLane(number);
+  if (!l || l->dialog.is_null() || l->dialog.value("id", std::uint64_t{0}) != dialog)
+    return "El mensaje ya no está en pantalla.";
+  std::string kind = l->dialog.value("kind", "");
+  if (kind == "message") {
+    ui::MessageBox m;
+    m.buttons = 0;
+    for (const auto& b : l->dialog["buttons"]) m.buttons |= static_cast<unsigned>(ui::buttonOf(b.get<std::string>()));
+    try {
+      ui::answerOf(m, reply);
+    } catch (const std::invalid_argument& e) {
+      return e.what();
+    }
+  } else if (kind == "stop") {
+    std::string b = reply.is_object() ? reply.value("button", "") : "";
+    if (b != ui::kStopEnd && b != ui::kStopGoOn) return "Elija \"Terminar\" o \"Continuar\".";
+  } else if (kind == "file") {
+    std::string path = ui::pathOf(reply);
+    if (!path.empty() && checkPath_) {
+      std::string why = checkPath_(path);
+      if (!why.empty()) return why;
+    }
+  }
+  l->reply = reply.is_null() ? json::object() : reply;
+  laneCv_.notify_all();
+  return {};
+}
+
+bool WebDriver::busy() const {
+  std::lock_guard lock(mu_);
+  return !lanes_.empty();
+}
+
+void WebDriver::end() {
+  std::lock_guard lock(mu_);
+  ended_ = true;
+  laneCv_.notify_all();
+  bump();
+}
+
+void WebDriver::reset() {
+  std::lock_guard lock(mu_);
+  ended_ = false;
+  bump();
+}
+
+bool WebDriver::ended() const {
+  std::lock_guard lock(mu_);
+  return ended_;
+}
+
+}  // namespace qx::host::web

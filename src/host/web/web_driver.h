@@ -1,0 +1,116 @@
+// The web driver: shows the windows of one browser session and delivers what the browser sends.
+//
+// Every thread of the session that opens a window (or a message box) gets a lane: its stack of
+// windows, the dialog on top of it (message box, file dialog or stop window) and a queue of the
+// browser's events. A lane's thread blocks in nextEvent() on that queue; a window with its timer
+// running gets Timer events while nothing arrives. The browser reads the whole state (every lane)
+// with state(), which waits until the version passes the one it last saw.
+//
+// Snapshots (json.h) are taken on the window's own thread when the model tells of a change, at most
+// one per window every 40 ms; a pending one goes out before the thread waits or looks for events.
+//
+// end(): the session goes away (or the user chose "Terminar" in a stop window). Every waiting window
+// gets a close request, every process loop finds one among its pending events, message boxes answer
+// Cancel (or No, or the one button they have), file dialogs answer cancelled, stop windows "Terminar".
+// The state stays ended until reset().
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/driver.h"
+
+namespace qx::host::web {
+
+// Thrown on a procedure's thread when the user chose "Terminar" in the stop window: ends the run
+// of that thread (its windows close on the way out).
+class RunEnded : public std::runtime_error {
+ public:
+  RunEnded() : std::runtime_error("el usuario terminó el procedimiento") {}
+};
+
+class WebDriver final : public ui::Driver {
+ public:
+  // Checks a path chosen in a file dialog; empty when allowed, else the reason in Spanish.
+  using PathCheck = std::function<std::string(const std::string&)>;
+  explicit WebDriver(PathCheck checkPath = {});
+  ~WebDriver() override = default;
+
+  // ---- browser side (any thread) ----
+  // {"version": N, "lanes": [{"lane": 1, "windows": [window json, bottom first],
+  //   "dialog": null | {"id": 3, "kind": "message"|"file"|"stop", ...}, "error": ""}]}
+  // Waits up to `wait` for a version above `since` (returns at once when it already is).
+  nlohmann::json state(std::uint64_t since, std::chrono::milliseconds wait);
+  std::uint64_t version() const;
+  // Queues an event (json.h form) for the window on top of the lane. Empty when queued, else why not.
+  std::string postEvent(int lane, std::uint64_t window, const nlohmann::json& event);
+  // Answers the lane's dialog (message box: {"button": "Yes"}; file: {"path": ...}; stop:
+  // {"button": "Terminar"|"Continuar"}). Empty when taken, else why not.
+  std::string answer(int lane, std::uint64_t dialog, const nlohmann::json& answer);
+  // True while some lane shows a window or a dialog.
+  bool busy() const;
+  void end();
+  void reset();
+  bool ended() const;
+  // Wakes state() waiters (e.g. when the session adds a notice).
+  void touch();
+
+  // ---- ui::Driver (on the window's thread) ----
+  void opened(ui::Window& w) override;
+  void changed(ui::Window& w) override;
+  void closed(ui::Window& w) override;
+  ui::Event nextEvent(ui::Window& w) override;
+  std::optional<ui::Event> pendingEvent(ui::Window& w) override;
+  ui::Button message(const ui::MessageBox& m) override;
+  std::string chooseFile(const ui::FileDialog& d) override;
+  StopChoice stop(const std::string& message) override;
+
+ private:
+  struct Queued {
+    std::uint64_t window;
+    nlohmann::json event;
+  };
+  struct Lane {
+    int number = 0;
+    std::vector<std::uint64_t> stack;                  // window ids, bottom first
+    std::map<std::uint64_t, nlohmann::json> snapshot;  // per window id
+    std::map<std::uint64_t, std::chrono::steady_clock::time_point> snapTime;
+    std::set<std::uint64_t> stale;
+    std::deque<Queued> queue;
+    nlohmann::json dialog;  // null when none
+    nlohmann::json reply;   // the answer to dialog, null until given
+    std::string error;
+    std::chrono::steady_clock::time_point nextTimer{};
+  };
+
+  Lane& lane();  // of this thread (created when missing). REQUIRES: mu_ held.
+  Lane* findLane(int number);
+  void snap(Lane& l, ui::Window& w);
+  void flushStale(Lane& l);
+  void restack(Lane& l);
+  void dropIfEmpty();
+  nlohmann::json dialogWait(nlohmann::json dialog, std::unique_lock<std::mutex>& lock);
+  void bump();
+
+  PathCheck checkPath_;
+  mutable std::mutex mu_;
+  std::condition_variable laneCv_;   // lanes' threads wait here
+  std::condition_variable stateCv_;  // browser requests wait here
+  std::map<std::thread::id, Lane> lanes_;
+  int nextLane_ = 1;
+  std::uint64_t version_ = 1;
+  std::uint64_t nextDialog_ = 1;
+  bool ended_ = false;
+};
+
+}  // namespace qx::host::web

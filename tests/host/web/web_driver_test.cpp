@@ -1,0 +1,160 @@
+// The web driver between a procedure's thread and the browser: events reach the window on top of
+// its lane, two threads are two lanes usable at once, a bad value is reported and waited past, and
+// a session that goes away closes its windows as cancelled.
+#include "host/web/web_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/ui/window.h"
+
+namespace qx::host::web {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Runs a window with an entry "?N" (n3) and a button "?OK" on a thread; records how it ended.
+struct WindowThread {
+  WebDriver& d;
+  std::string title;
+  std::atomic<bool> ok{false}, closed{false};
+  std::string typed;
+  ui::Button answer = ui::Button::None;
+  bool ask = false;
+  std::thread t;
+  WindowThread(WebDriver& drv, std::string ti, bool askFirst = false) : d(drv), title(std::move(ti)), ask(askFirst) {
+    t = std::thread([this] {
+      ui::DriverScope scope(d);
+      if (ask) answer = ui::message("¿Seguro?", "QXVRN", ui::Icon::Question, ui::Button::Yes | ui::Button::Cancel,
+                                    ui::Button::Cancel);
+      ui::Window w(title);
+      std::string n;
+      w.entry("?N", "n3", ui::bindText(n));
+      w.button("?OK", "Aceptar");
+      w.open();
+      while (auto ev = w.accept()) {
+        if (ev->is(ui::EventKind::CloseRequest)) closed = true;
+        if (ev->accepted("?OK")) {
+          ok = true;
+          typed = n;
+          w.close();
+        }
+      }
+    });
+  }
+  ~WindowThread() {
+    if (t.joinable()) t.join();
+  }
+};
+
+// Waits until the driver's state satisfies pred.
+json waitFor(WebDriver& d, const std::function<bool(const json&)>& pred) {
+  std::uint64_t since = 0;
+  for (int i = 0; i < 200; ++i) {
+    json s = d.state(since, 50ms);
+    if (pred(s)) return s;
+    since = s["version"];
+  }
+  ADD_FAILURE() << "state never came: " << d.state(0, 0ms).dump();
+  return {};
+}
+
+const json* laneWith(const json& s, const std::string& title) {
+  for (const auto& l : s["lanes"])
+    if (!l["windows"].empty() && l["windows"].back()["title"] == title) return &l;
+  return nullptr;
+}
+
+TEST(WebDriver, TwoThreadsAreTwoLanesUsableAtOnce) {
+  WebDriver d;
+  WindowThread a(d, "Saldos de Préstamos"), b(d, "Generando Reporte...");
+  json s = waitFor(d, [](const json& s) { return s["lanes"].size() == 2 && laneWith(s, "Saldos de Préstamos") &&
+                                                 laneWith(s, "Generando Reporte..."); });
+  const json& la = *laneWith(s, "Saldos de Préstamos");
+  const json& lb = *laneWith(s, "Generando Reporte...");
+  // The second lane answers first: neither waits for the other.
+  EXPECT_EQ(d.postEvent(lb["lane"], lb["windows"].back()["id"],
+                        {{"event", "accepted"}, {"control", "?OK"}, {"values", {{"?N", "7"}}}}), "");
+  b.t.join();
+  EXPECT_TRUE(b.ok);
+  EXPECT_EQ(b.typed, "7");
+  EXPECT_FALSE(a.ok);
+  // An event for a window that is not on top of the lane is refused.
+  EXPECT_NE(d.postEvent(la["lane"], 999999, {{"event", "accepted"}, {"control", "?OK"}}), "");
+  EXPECT_EQ(d.postEvent(la["lane"], la["windows"].back()["id"], {{"event", "accepted"}, {"control", "?OK"}}), "");
+  a.t.join();
+  EXPECT_TRUE(a.ok);
+  EXPECT_FALSE(d.busy());
+}
+
+TEST(WebDriver, AValueThePictureCannotReadIsReportedAndTheWindowWaitsOn) {
+  WebDriver d;
+  WindowThread a(d, "Registro");
+  json s = waitFor(d, [](const json& s) { return laneWith(s, "Registro") != nullptr; });
+  const json& l = *laneWith(s, "Registro");
+  int lane = l["lane"];
+  std::uint64_t id = l["windows"].back()["id"];
+  EXPECT_EQ(d.postEvent(lane, id, {{"event", "accepted"}, {"control", "?OK"}, {"values", {{"?N", "abc"}}}}), "");
+  s = waitFor(d, [](const json& s) { return !s["lanes"].empty() && !s["lanes"][0]["error"].get<std::string>().empty(); });
+  EXPECT_NE(s["lanes"][0]["error"].get<std::string>().find("no es válido"), std::string::npos);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(d.postEvent(lane, id, {{"event", "accepted"}, {"control", "?OK"}, {"values", {{"?N", "12"}}}}), "");
+  a.t.join();
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.typed, "12");
+}
+
+TEST(WebDriver, MessageBoxTakesOnlyAButtonItOffers) {
+  WebDriver d;
+  WindowThread a(d, "Aviso", true);
+  json s = waitFor(d, [](const json& s) { return !s["lanes"].empty() && s["lanes"][0]["dialog"].is_object(); });
+  const json& dlg = s["lanes"][0]["dialog"];
+  EXPECT_EQ(dlg["kind"], "message");
+  EXPECT_EQ(dlg["default"], "Cancel");
+  int lane = s["lanes"][0]["lane"];
+  EXPECT_NE(d.answer(lane, dlg["id"], {{"button", "No"}}), "");
+  EXPECT_EQ(d.answer(lane, dlg["id"], {{"button", "Yes"}}), "");
+  s = waitFor(d, [](const json& s) { return laneWith(s, "Aviso") != nullptr; });
+  d.end();
+  a.t.join();
+  EXPECT_EQ(a.answer, ui::Button::Yes);
+}
+
+TEST(WebDriver, EndingTheSessionClosesWindowsAsCancelledAndAnswersCancel) {
+  WebDriver d;
+  WindowThread waiting(d, "Consultar");
+  waitFor(d, [](const json& s) { return laneWith(s, "Consultar") != nullptr; });
+  d.end();
+  waiting.t.join();
+  EXPECT_TRUE(waiting.closed);
+  EXPECT_FALSE(waiting.ok);
+  // After the end a new box answers at once, with Cancel when it offers it.
+  WindowThread late(d, "Tarde", true);
+  late.t.join();
+  EXPECT_EQ(late.answer, ui::Button::Cancel);
+  EXPECT_TRUE(late.closed);
+  EXPECT_FALSE(d.busy());
+}
+
+TEST(WebDriver, ATimerWindowGetsTimerEventsWhileNothingArrives) {
+  WebDriver d;
+  std::atomic<int> ticks{0};
+  std::thread t([&] {
+    ui::DriverScope scope(d);
+    ui::Window w("Proceso");
+    w.setTimer(1);
+    w.open();
+    while (auto ev = w.accept()) {
+      if (ev->is(ui::EventKind::Timer) && ++ticks == 5) w.close();
+    }
+  });
+  t.join();
+  EXPECT_EQ(ticks, 5);
+}
+
+}  // namespace
+}  // namespace qx::host::web
