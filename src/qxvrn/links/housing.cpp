@@ -1,0 +1,140 @@
+#include "qxvrn/links/housing.h"
+
+#include <vector>
+
+#include "platform/core/money.h"
+#include "platform/core/text.h"
+#include "platform/ui/driver.h"
+#include "qxvrn/frame/exports.h"
+#include "qxvrn/links/link_window.h"
+#include "suite/dictionary/globals.h"
+#include "suite/dictionary/table.h"
+
+namespace qx::vrn {
+
+std::string housingLine(const HousingLine& l) {
+  const LineDate d = lineDate(l.date);
+  std::string s = "1";
+  s += textField(l.employee, 4);
+  s += textField(l.fund, 1);
+  s += textField(l.conceptCode, 3);
+  s += d.day + d.month + d.year2;
+  s += ' ';
+  s += pesosField(l.value, 13) + "00" + signField(l.value);
+  s += pesosField(l.severance, 13) + "00" + signField(l.severance);
+  s += l.severance != 0 ? "1" : "0";
+  s += d.year1 + d.month;
+  s += twoDigits(l.week);
+  return s;
+}
+
+namespace {
+
+// TBA: the housing concepts of one run.
+struct HousingConcept {
+  std::string code;  // 4 characters
+  std::string sign;
+  double percent = 0;
+};
+
+// Step 2: the housing grouping, by query, with the progress over the whole CAD table.
+std::vector<HousingConcept> housingConcepts(const std::string& grouping, LinkProgress& progress) {
+  dict::Table& cad = dict::table("CAD");
+  progress.start(cad.count());
+  cad.query(dict::Query().eq("AGRUPACION", grouping).orderBy("CONCEPTO"));
+  const dict::Record& c = cad.rec();
+  const int group = c.index("AGRUPACION"), code = c.index("CONCEPTO"), sign = c.index("SIGNO"),
+            percent = c.index("PORCENTAJE");
+  std::vector<HousingConcept> list;
+  while (cad.next()) {
+    progress.step();
+    if (!textEq(c.text(group), grouping)) break;
+    if (blank(c.text(code))) continue;
+    list.push_back({u8pad(c.text(code), 4), c.text(sign), c.real(percent)});
+  }
+  return list;
+}
+
+// Steps 6.3 and 6.4: an employee's signed sum over a grouping read by key.
+double groupingSum(ConsolidatedMovement& mek, const std::string& employee, const std::string& grouping) {
+  double total = 0;
+  for (const GroupingConcept& gc : groupingByKey(grouping)) total += mek.sum(employee, gc.code, gc.sign, gc.percent);
+  return roundCents(total);
+}
+
+}  // namespace
+
+void housingRun(ui::Window* w, std::string_view fund, bool erase) {
+  dict::Globals& g = dict::globals();
+  const dict::Record& enl = dict::table("ENL").rec();
+  LinkProgress progress(w);
+
+  ConsolidatedMovement mek;
+  if (!mek.open("NO EXISTE MOVIMIENTO consoliDADO")) return;
+  std::vector<HousingConcept> list = housingConcepts(enl.text("AGRUP_VIV"), progress);
+  if (list.empty()) {
+    ui::message("NO EXISTEn conceptos de vivienda", "", ui::Icon::Question);
+    mek.close();
+    progress.end();
+    return;
+  }
+  ExportFile out;
+  if (!out.prepare(enl.text("ARH_VIV"), erase)) {
+    mek.close();
+    progress.end();
+    return;
+  }
+
+  const std::string severanceGrouping = enl.text("AGRUP_VIV_CE");
+  const std::string specialGrouping = enl.text("AGRUP_VIV_ES");
+  dict::Table& emp = dict::table("EMP");
+  const dict::Record& e = emp.rec();
+  const int eCode = e.index("EMPLEADO");
+  HousingLine line;
+  line.fund = std::string(fund);
+  line.week = dict::table("CPC").rec().lng("SEMANA");
+  bool writing = true;
+
+  progress.start(static_cast<std::int64_t>(list.size()));
+  for (const HousingConcept& hc : list) {
+    progress.step();
+    line.conceptCode = hc.code;
+    emp.query(dict::Query().eq("TIPO_NOM", g.GLO_TIPO_NOM.get()).eq("CLASE_NOM", g.GLO_CLASE_NOM.get()).orderBy("EMPLEADO"));
+    while (emp.next()) {
+      const std::string& employee = e.text(eCode);
+      const double housing = mek.sum(employee, hc.code, hc.sign, hc.percent);
+      if (mek.countedRecords() > 0) line.date = mek.lastCounted().F_LIQ;
+      if (housing == 0) continue;
+      const double severance = groupingSum(mek, employee, severanceGrouping);
+      const double special = groupingSum(mek, employee, specialGrouping);
+      if (severance != 0 && special != 0) continue;
+      line.employee = employee;
+      line.value = housing;
+      line.severance = 0;
+      if (special != 0) {
+        line.value = roundCents(housing + special);
+        line.severance = special;
+      } else if (severance != housing) {
+        line.severance = severance;
+      }
+      if (writing) writing = out.write(housingLine(line));
+    }
+  }
+  out.close();
+  mek.close();
+  progress.end();
+}
+
+void Tvrn_WdwExpViv() {
+  LinkWindow w({"Tvrn:WdwExpViv", "Enlace de Vivienda", "Archivo de Enlace de Vivienda", "ARH_VIV",
+                "ARCHIVO DE DAVIVIENDA", {"?ENL:ARH_VIV", "?Loc:Fondo", "?Close", "?Button2"}});
+  std::string fund = "2";  // LOC:FONDO
+  ui::Window& win = w.window();
+  win.prompt("?Prompt:Fondo", "Fondo :").in("?Tab1");
+  win.entry("?Loc:Fondo", "s1", ui::bindText(fund)).tip("Fondo de Vivienda").in("?Tab1");
+  w.run([&fund](LinkWindow& lw) { housingRun(&lw.window(), fund, lw.erasePrevious()); });
+}
+
+QXVRN_PROCEDURE("TVRN:WDWEXPVIV", Tvrn_WdwExpViv);
+
+}  // namespace qx::vrn

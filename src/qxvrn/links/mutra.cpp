@@ -1,0 +1,69 @@
+#include "qxvrn/links/mutra.h"
+
+#include "platform/core/text.h"
+#include "qxvrn/frame/exports.h"
+#include "qxvrn/links/link_window.h"
+#include "suite/dictionary/globals.h"
+#include "suite/dictionary/table.h"
+
+namespace qx::vrn {
+
+std::string mutraLine(std::string_view employee, std::string_view area, std::string_view conceptCode,
+                      double value) {
+  std::string line = " ";
+  line += textField(employee, 4);
+  line += textField(area, 3);
+  line += textField(conceptCode, 3);
+  line += "  ";
+  line += pesosField(value, 8);
+  return line;
+}
+
+void mutraRun(ui::Window* w, bool erase) {
+  dict::Globals& g = dict::globals();
+  const dict::Record& enl = dict::table("ENL").rec();
+
+  ConsolidatedMovement mek;
+  if (!mek.open("Archivo de Consolidacion no ubicado")) return;
+  ExportFile out;
+  if (!out.prepare(enl.text("ARH_MUTRA"), erase)) {
+    mek.close();
+    return;
+  }
+
+  dict::Table& emp = dict::table("EMP");
+  dict::Table& cad = dict::table("CAD");
+  LinkProgress progress(w);
+  progress.start(emp.count());
+
+  const std::string grouping = enl.text("AGRUP_MUTRA");
+  emp.query(dict::Query().eq("TIPO_NOM", g.GLO_TIPO_NOM.get()).eq("CLASE_NOM", g.GLO_CLASE_NOM.get()).orderBy("EMPLEADO"));
+  const dict::Record& e = emp.rec();
+  const dict::Record& c = cad.rec();
+  const int eCode = e.index("EMPLEADO"), eArea = e.index("AREA");
+  const int cCode = c.index("CONCEPTO"), cPercent = c.index("PORCENTAJE");
+  bool writing = true;
+  while (emp.next()) {
+    progress.step();
+    // The grouping is read again for every employee.
+    cad.query(dict::Query().eq("AGRUPACION", grouping).orderBy("CONCEPTO"));
+    while (cad.next()) {
+      if (blank(c.text(cCode))) continue;
+      const double value = mek.sum(e.text(eCode), c.text(cCode), c.real(cPercent));
+      if (value > 0 && writing) writing = out.write(mutraLine(e.text(eCode), e.text(eArea), c.text(cCode), value));
+    }
+  }
+  out.close();
+  mek.close();
+  progress.end();
+}
+
+void Tvrn_WdwExpMUT() {
+  LinkWindow w({"Tvrn:WdwExpMUT", "Exportación MUTRA", "Archivo de Enlace MUTRA", "ARH_MUTRA", "",
+                {"?ENL:ARH_MUTRA", "?Button2", "?Close"}});
+  w.run([](LinkWindow& lw) { mutraRun(&lw.window(), lw.erasePrevious()); });
+}
+
+QXVRN_PROCEDURE("TVRN:WDWEXPMUT", Tvrn_WdwExpMUT);
+
+}  // namespace qx::vrn

@@ -1,0 +1,244 @@
+#include "qxvrn/links/mutra.h"
+
+#include <gtest/gtest.h>
+
+#include "qxvrn/links/link_fixture.h"
+#include "platform/ui/driver.h"
+#include "qxvrn/links/link_window.h"
+
+namespace qx::vrn {
+namespace {
+
+using namespace linktest;
+
+const char* const kTitle = "Exportación MUTRA";
+
+class MutraTest : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    allow("Tvrn:WdwExpMUT");
+    dict::Record& enl = dict::table("ENL").rec();
+    enl.setText("ARH_MUTRA", "MUTRA.TXT");
+    enl.setText("AGRUP_MUTRA", "MUT");
+  }
+  static RunResult runMutra(bool erase = false) {
+    return run(Tvrn_WdwExpMUT, kTitle, erase ? nlohmann::json{{"?LOC:BRRFIL", true}} : nlohmann::json::object());
+  }
+};
+
+struct Mek {
+  std::string employee, conceptCode;
+  double value;
+};
+struct Cad {
+  std::string conceptCode;
+  double percent;
+};
+struct Emp {
+  std::string code, area, type = "01", cls = "02";
+};
+struct MutraCase {
+  const char* name;
+  std::vector<Emp> employees;
+  std::vector<Cad> concepts;
+  std::vector<Mek> records;
+  std::vector<std::string> lines;
+};
+
+const std::vector<MutraCase> kCases = {
+    {"TwoRecordsAddUp", {{"E001", "ADM"}}, {{"100", 100}}, {{"E001", "100", 1000.40}, {"E001", "100", 2000.20}},
+     {" E001ADM100  00003001"}},
+    {"HalfOf1001RoundsAwayFromZero", {{"E001", "ADM"}}, {{"100", 50}}, {{"E001", "100", 1001}},
+     {" E001ADM100  00000501"}},
+    {"NegativeWritesNothing", {{"E001", "ADM"}}, {{"100", 100}}, {{"E001", "100", -500}}, {}},
+    {"RecordsThatCancelOutWriteNothing", {{"E001", "ADM"}}, {{"100", 100}},
+     {{"E001", "100", 0.10}, {"E001", "100", 0.20}, {"E001", "100", -0.30}}, {}},
+    {"LongCodesAreCut", {{"E0012345", "ADMIN"}}, {{"1234", 100}}, {{"E0012345", "1234", 77.5}},
+     {" E001ADM123  00000078"}},
+    {"OtherPayrollsNeverAppear",
+     {{"E001", "ADM"}, {"E002", "VEN", "01", "01"}, {"E003", "VEN", "02", "02"}},
+     {{"100", 100}},
+     {{"E001", "100", 10}, {"E002", "100", 20}, {"E003", "100", 30}},
+     {" E001ADM100  00000010"}},
+    {"EmployeesThenConceptsInCodeOrder", {{"E002", "VEN"}, {"E001", "ADM"}}, {{"200", 100}, {"100", 100}},
+     {{"E002", "200", 4}, {"E001", "200", 3}, {"E002", "100", 2}, {"E001", "100", 1}, {"E001", "300", 9}},
+     {" E001ADM100  00000001", " E001ADM200  00000003", " E002VEN100  00000002", " E002VEN200  00000004"}},
+    {"TooManyDigitsKeepTheLength", {{"E001", "ADM"}}, {{"100", 100}}, {{"E001", "100", 100000000}},
+     {" E001ADM100  ########"}},
+};
+
+class MutraCases : public MutraTest {};
+
+TEST_P(MutraCases, LinesByteForByte) {
+  for (const MutraCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    for (const Emp& e : c.employees) employee(e.code, e.area, e.type, e.cls);
+    for (const Cad& k : c.concepts) grouping("MUT", k.conceptCode, "+", k.percent);
+    grouping("OTR", "300", "+", 100);
+    for (const Mek& m : c.records) mek(m.employee, m.conceptCode, m.value);
+    RunResult r = runMutra();
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(folder_->read("MUTRA.TXT"), crlf(c.lines));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, MutraCases, test::allBackends(), test::backendName);
+
+INSTANTIATE_TEST_SUITE_P(Db, MutraTest, test::allBackends(), test::backendName);
+
+TEST_P(MutraTest, TwiceAppendsAndTheCheckBoxKeepsOneRun) {
+  employee("E001");
+  grouping("MUT", "100", "+", 100);
+  mek("E001", "100", 1500);
+  const std::string line = " E001ADM100  00001500";
+  runMutra();
+  runMutra();
+  EXPECT_EQ(folder_->read("MUTRA.TXT"), crlf({line, line}));
+  runMutra(true);
+  EXPECT_EQ(folder_->read("MUTRA.TXT"), crlf({line}));
+}
+
+TEST_P(MutraTest, ProgressCountsTheWholeEmployeeTable) {
+  employee("E001");
+  employee("E002");
+  employee("E003", "ADM", "01", "01");
+  employee("E004", "ADM", "02", "02");
+  grouping("MUT", "100", "+", 100);
+  mek("E001", "100", 1);
+  RunResult r = runMutra();
+  // Two of four employees are of the payroll: the bar stops at 50 and goes back to 0.
+  EXPECT_EQ(r.progress, (std::vector<int>{0, 25, 50, 0}));
+  EXPECT_EQ(dict::globals().GLO_TREG.get(), 0);
+}
+
+TEST_P(MutraTest, EmptyConsolidationLeavesTheFileAlone) {
+  employee("E001");
+  grouping("MUT", "100", "+", 100);
+  folder_->write("MUTRA.TXT", "de antes\r\n");
+  RunResult r = runMutra(true);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].text, "Archivo de Consolidacion no ubicado");
+  EXPECT_EQ(r.messages[0].caption, "");
+  EXPECT_EQ(r.messages[0].icon, ui::Icon::Question);
+  EXPECT_EQ(folder_->read("MUTRA.TXT"), "de antes\r\n");
+  EXPECT_TRUE(folder_->exists("MEK0102"));  // the check creates the missing work file
+}
+
+TEST_P(MutraTest, CancelWritesNothing) {
+  employee("E001");
+  grouping("MUT", "100", "+", 100);
+  mek("E001", "100", 1500);
+  RunResult r = run(Tvrn_WdwExpMUT, kTitle, nlohmann::json::object(), "Cancelar");
+  EXPECT_EQ(r.status, 0) << r.error;
+  EXPECT_FALSE(folder_->exists("MUTRA.TXT"));
+}
+
+TEST_P(MutraTest, ThePathEntryChangesTheBufferOnly) {
+  employee("E001");
+  grouping("MUT", "100", "+", 100);
+  mek("E001", "100", 1500);
+  row("ENL").text("ARH_MUTRA", "MUTRA.TXT").text("AGRUP_MUTRA", "MUT").add();
+  RunResult r = run(Tvrn_WdwExpMUT, kTitle, {{"?ENL:ARH_MUTRA", "OTRO.TXT  "}});
+  EXPECT_EQ(r.status, 0) << r.error;
+  EXPECT_EQ(folder_->read("OTRO.TXT"), crlf({" E001ADM100  00001500"}));
+  EXPECT_EQ(exportFileName(), "OTRO.TXT");
+  dict::Table& enl = dict::table("ENL");
+  enl.setNatural();
+  ASSERT_TRUE(enl.next());
+  EXPECT_EQ(enl.rec().text("ARH_MUTRA"), "MUTRA.TXT");
+}
+
+// The export file that does not exist yet is created; one that cannot be opened or created is
+// reported and nothing is written anywhere.
+struct OpenCase {
+  const char* name;
+  std::string path;
+  bool erase;
+  std::string message;  // empty: the file is written
+};
+
+TEST_P(MutraTest, ExportFileOpening) {
+  const std::vector<OpenCase> cases = {
+      {"MissingFileIsCreated", "NUEVO.TXT", false, ""},
+      {"MissingFileIsCreatedWhenErasing", "NUEVO.TXT", true, ""},
+      {"MissingFolder", "no_existe/MUTRA.TXT", false,
+       "No se pudo abrir el archivo no_existe/MUTRA.TXT: No such file or directory"},
+      {"BackslashesMapped", "sub\\MUTRA.TXT", false, ""},
+      {"AFolder", "carpeta", false, "No se pudo abrir el archivo carpeta: Is a directory"},
+      {"EmptyPath", "   ", true, "No se pudo abrir el archivo : No such file or directory"},
+  };
+  employee("E001");
+  grouping("MUT", "100", "+", 100);
+  mek("E001", "100", 1500);
+  std::filesystem::create_directory("carpeta");
+  std::filesystem::create_directory("sub");
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("NUEVO.TXT");
+    dict::table("ENL").rec().setText("ARH_MUTRA", c.path);
+    RunResult r = runMutra(c.erase);
+    EXPECT_EQ(r.status, 0) << r.error;
+    if (c.message.empty()) {
+      EXPECT_TRUE(r.messages.empty());
+      EXPECT_EQ(folder_->read(c.name == std::string("BackslashesMapped") ? "sub/MUTRA.TXT" : "NUEVO.TXT"),
+                crlf({" E001ADM100  00001500"}));
+    } else {
+      ASSERT_EQ(r.messages.size(), 1u);
+      EXPECT_EQ(r.messages[0].text, c.message);
+      EXPECT_EQ(r.messages[0].caption, "");
+      EXPECT_EQ(r.messages[0].icon, ui::Icon::Question);
+      EXPECT_FALSE(folder_->exists("no_existe"));
+      EXPECT_TRUE(std::filesystem::is_empty("carpeta"));
+    }
+    EXPECT_EQ(dict::globals().GLO_TREG.get(), 0);
+  }
+}
+
+TEST_P(MutraTest, UnwritableFolderIsReported) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root escribe en cualquier carpeta";
+  employee("E001");
+  grouping("MUT", "100", "+", 100);
+  mek("E001", "100", 1500);
+  std::filesystem::create_directory("cerrada");
+  std::filesystem::permissions("cerrada", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  dict::table("ENL").rec().setText("ARH_MUTRA", "cerrada/MUTRA.TXT");
+  RunResult r = runMutra();
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].text, "No se pudo abrir el archivo cerrada/MUTRA.TXT: Permission denied");
+  EXPECT_FALSE(folder_->exists("cerrada/MUTRA.TXT"));
+  std::filesystem::permissions("cerrada", std::filesystem::perms::owner_all);
+}
+
+// The value fields of every link.
+TEST(LinkFieldsTest, ValuesDatesAndTexts) {
+  struct Case {
+    double v;
+    std::size_t width;
+    std::string field, sign;
+  };
+  const std::vector<Case> cases = {
+      {3000.60, 8, "00003001", " "}, {500.5, 8, "00000501", " "},   {-500.5, 13, "0000000000501", "N"},
+      {0, 13, "0000000000000", " "}, {-0.4, 8, "00000000", "N"},    {99999999.49, 8, "99999999", " "},
+      {99999999.5, 8, "########", " "}, {2.675, 4, "0003", " "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pesosField(c.v, c.width), c.field) << c.v;
+    EXPECT_EQ(signField(c.v), c.sign) << c.v;
+  }
+  LineDate d = lineDate(dayNumber(2005, 3, 7));
+  EXPECT_EQ(d.day + d.month + d.year2 + d.year1, "0703055");
+  LineDate none = lineDate(0);
+  EXPECT_EQ(none.day + none.month + none.year2 + none.year1, "0000000");
+  EXPECT_EQ(twoDigits(9), "09");
+  EXPECT_EQ(twoDigits(153), "53");
+  EXPECT_EQ(textField("Ñandú", 3), "Ñan");
+  EXPECT_EQ(textField("AB", 4), "AB  ");
+}
+
+}  // namespace
+}  // namespace qx::vrn
