@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <random>
 #include <stdexcept>
@@ -1068,6 +1069,11 @@ int demoDbMain(const std::vector<std::string>& args) {
     std::cout << "Base de datos de demostración creada en " << database->displayName() << ": "
               << r.rows["EMP"] << " empleados, " << r.rows["MLQ"] << " movimientos liquidados.\n";
     std::cout << "Usuario: " << r.user << "  Clave: " << r.password << "\n" << std::flush;
+    // The link parameters name files under .\salidas\ of the working directory: make it usable.
+    std::error_code ec;
+    std::filesystem::create_directories("salidas", ec);
+    if (ec) std::cerr << "No se pudo crear la carpeta de salida salidas: " << ec.message() << "\n";
+    else std::cout << "Carpeta de salida: " << std::filesystem::absolute("salidas").string() << "\n";
     sodium_memzero(r.password.data(), r.password.size());
     return 0;
   } catch (const std::exception& e) {
