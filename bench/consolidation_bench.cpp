@@ -1,0 +1,167 @@
+// The consolidation of a period against its floor, on a demo database: SQLite always, PostgreSQL
+// when QXVRN_TEST_PG is set.
+//   BM_Consolidation  the run (movement and adjustment passes, keyed look-ups of EMP, CAD, CPT)
+//   BM_Floor          one query over the same MLQ rows, one MEK record written per row
+// QXVRN_BENCH_EMPLOYEES: employees of the demo database (default 24000: the payroll 01/01 then
+// holds about 13,000 employees and 390,000 movement rows in the current period).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "host/demo_db.h"
+#include "platform/core/date.h"
+#include "platform/core/text.h"
+#include "platform/db/database.h"
+#include "qxvrn/consolidation/consolidation.h"
+#include "qxvrn/consolidation/mek.h"
+#include "suite/dictionary/database.h"
+#include "suite/dictionary/globals.h"
+#include "suite/dictionary/table.h"
+
+namespace {
+
+using namespace qx;
+
+int employees() {
+  const char* v = std::getenv("QXVRN_BENCH_EMPLOYEES");
+  int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : 24000;
+}
+
+struct BenchDb {
+  std::shared_ptr<db::Database> db;
+  std::filesystem::path folder;  // working folder (MEK files, MVORN.INI) and SQLite file
+  std::string schema, adminUrl;  // PostgreSQL
+
+  ~BenchDb() {
+    db.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    try {
+      if (!schema.empty()) db::open(adminUrl)->connection().exec("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "limpieza: %s\n", e.what());
+    }
+  }
+};
+
+BenchDb* benchDb(bool postgres) {
+  static std::unique_ptr<BenchDb> dbs[2];
+  auto& slot = dbs[postgres ? 1 : 0];
+  if (slot) return slot.get();
+  const char* url = std::getenv("QXVRN_TEST_PG");
+  if (postgres && !(url && *url)) return nullptr;
+  auto b = std::make_unique<BenchDb>();
+  std::string tmpl = (std::filesystem::temp_directory_path() / "qxvrn-bench-XXXXXX").string();
+  b->folder = ::mkdtemp(tmpl.data());
+  if (!postgres) {
+    b->db = db::open("sqlite:" + (b->folder / "bench.db").string());
+  } else {
+    b->adminUrl = url;
+    b->schema = "qxbench_consol_" + std::to_string(::getpid());
+    db::open(url)->connection().exec("CREATE SCHEMA " + b->schema);
+    std::string u = url;
+    b->db = db::open(u + (u.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + b->schema);
+  }
+  host::DemoOptions opt;
+  opt.employees = employees();
+  host::createDemoDatabase(*b->db, opt);
+  slot = std::move(b);
+  return slot.get();
+}
+
+// The demo's current period of payroll 01/01, the first ENL row in the buffer.
+BenchDb* prepare(benchmark::State& state) {
+  BenchDb* b = benchDb(state.range(0) == 1);
+  if (!b) {
+    state.SkipWithError("QXVRN_TEST_PG no está definido");
+    return nullptr;
+  }
+  dict::useDatabase(b->db);
+  std::filesystem::current_path(b->folder);
+  auto& g = dict::globals();
+  g.GLO_COMPANIA = host::kDemoCompany;
+  g.GLO_TIPO_NOM = "01";
+  g.GLO_CLASE_NOM = "01";
+  g.GLO_ANO = host::kDemoYear;
+  g.GLO_MES = host::kDemoMonth;
+  g.GLO_PRD = host::kDemoPeriod;
+  g.GLO_F_PERIODO = 0;
+  g.GLO_MEK = ".\\MEK0101";
+  dict::Table& enl = dict::table("ENL");
+  enl.setNatural();
+  if (!enl.next()) enl.rec().clear();
+  return b;
+}
+
+void BM_Consolidation(benchmark::State& state) {
+  if (!prepare(state)) return;
+  std::size_t records = 0;
+  for (auto _ : state) {
+    vrn::ConsolidationResult r = vrn::consolidate(true);
+    records = r.movements + r.adjustments;
+  }
+  state.counters["registros_MEK"] = static_cast<double>(records);
+}
+
+void BM_Floor(benchmark::State& state) {
+  BenchDb* b = prepare(state);
+  if (!b) return;
+  auto& g = dict::globals();
+  db::Connection& c = b->db->connection();
+  const bool pg = c.backend() == db::Backend::PostgreSQL;
+  // Column names as the data layer writes them.
+  std::string sql = pg ? "SELECT tipo, clase, empleado, concepto, cantidad, horas, valor, f_liq, ccosto, cuenta, dpto, "
+                         "mes_contable, tipo_c, n_prestamo FROM mlq WHERE tipo = ? AND clase = ? AND ano = ? AND "
+                         "mes = ? AND periodo = ? AND estado = ? ORDER BY empleado, concepto, id"
+                       : "SELECT TIPO, CLASE, EMPLEADO, CONCEPTO, CANTIDAD, HORAS, VALOR, F_LIQ, CCOSTO, CUENTA, DPTO, "
+                         "MES_CONTABLE, TIPO_C, N_PRESTAMO FROM MLQ WHERE TIPO = ? AND CLASE = ? AND ANO = ? AND "
+                         "MES = ? AND PERIODO = ? AND ESTADO = ? ORDER BY EMPLEADO, CONCEPTO, ID";
+  std::size_t records = 0;
+  for (auto _ : state) {
+    vrn::MekFile mek;
+    std::filesystem::remove("MEKFLOOR");
+    mek.open("MEKFLOOR");
+    mek.setBuffered(true);
+    records = 0;
+    auto cur = c.query(sql, {g.GLO_TIPO_NOM.get(), g.GLO_CLASE_NOM.get(), g.GLO_ANO.get(), g.GLO_MES.get(),
+                             g.GLO_PRD.get(), std::string()});
+    while (cur->next()) {
+      vrn::MekRecord m;
+      m.TIPO = cur->text(0);
+      m.CLASE = cur->text(1);
+      m.ANO = g.GLO_ANO.get();
+      m.MES = g.GLO_MES.get();
+      m.PERIODO = g.GLO_PRD.get();
+      m.EMPLEADO = cur->text(2);
+      m.CONCEPTO = cur->text(3);
+      m.CANTIDAD = cur->real(4);
+      m.HORAS = cur->real(5);
+      m.VALOR = cur->real(6);
+      m.F_LIQ = parseIsoDate(cur->text(7));
+      m.CCOSTO = cur->text(8);
+      m.CUENTA = cur->text(9);
+      m.DPTO = cur->text(10);
+      m.MES_CONTABLE = cur->text(11);
+      m.TIPO_C = cur->text(12);
+      m.N_PRESTAMO = cur->text(13);
+      if (!mek.add(m)) state.SkipWithError("no se pudo grabar MEK");
+      ++records;
+    }
+    mek.close();
+  }
+  state.counters["registros_MEK"] = static_cast<double>(records);
+}
+
+// Argument 0: SQLite, 1: PostgreSQL.
+BENCHMARK(BM_Floor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Consolidation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

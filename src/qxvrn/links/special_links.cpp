@@ -1,0 +1,318 @@
+#include "qxvrn/links/special_links.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "platform/core/fatal.h"
+#include "platform/core/text.h"
+#include "platform/os/paths.h"
+#include "platform/ui/window.h"
+#include "qxvrn/consolidation/mek.h"
+#include "qxvrn/frame/exports.h"
+#include "qxvrn/frame/procedure_frame.h"
+#include "qxvrn/frame/settings.h"
+#include "qxvrn/tables/enl.h"
+#include "suite/dictionary/globals.h"
+#include "suite/dictionary/table.h"
+#include "suite/dictionary/windows/process.h"
+#include "suite/siblings/services.h"
+
+namespace qx::vrn {
+
+namespace {
+
+// The ten buttons, in window order (left column, right column, row by row), with the procedure
+// each starts by its exported name.
+struct LinkButton {
+  const char* control;
+  const char* text;
+  const char* exported;
+};
+constexpr std::array<LinkButton, 10> kButtons{{
+    {"?Button5", "&Consolidacion", "TVRN:WINCONSOL"},
+    {"?Button10", "Enlace de Centro de Costo", "TVRN:MNUGENANN"},
+    {"?Button6", "Enlace &Contable", "TVRN:MNUGENCNT"},
+    {"?Button11", "Enlace de &MUTRA", "TVRN:WDWEXPMUT"},
+    {"?Button7", "Enlace de &Mantenimiento", "TVRN:WDWEXPMTO"},
+    {"?Button12", "Enlace de &Vivienda", "TVRN:WDWEXPVIV"},
+    {"?Button8", "Enlace de &Prestamos", "TVRN:WDWEXPPRE"},
+    {"?Button13", "Enlace de &Saldos", "TVRN:WDWEXPSLD"},
+    {"?Button9", "Enlace de &Cooperativa", "TVRN:WDWEXPCOO"},
+    {"?Button14", "Enlace de &Empleados", "TVRN:WDWEXPEMP"},
+}};
+
+ui::BindingPtr bindGlobal(dict::Var& v) {
+  return ui::bind([&v] { return v.text(); }, [&v](std::string_view t) { return v.setText(t); });
+}
+
+// Starts an exported procedure of the module by its name (its current implementation, or the
+// "not available" answer when this build has none).
+void startProcedure(const char* exported) {
+  const ExportTable* t = qxvrn_exports();
+  for (std::size_t i = 0; i < t->count; ++i) {
+    const ExportEntry& e = t->entries[i];
+    if (e.kind == EntryKind::Procedure && textEq(upper(e.name), upper(exported))) {
+      dict::callWindow(e.procedureFn, dict::kNoRequest);
+      return;
+    }
+  }
+  notAvailable(exported);
+}
+
+class Hub {
+ public:
+  Hub()
+      : g_(dict::globals()),
+        frame_("Tvrn:MnuWinSpe",
+               {"?GLO:TIPO_NOM", "?GLO:CLASE_NOM", "?CallLookNOM", "?GLO:ANO", "?GLO:MES", "?GLO:PRD",
+                "?CallLookCPR", "?glo:ano_m", "?glo:mes_m", "?CallLookCPC", "?Button5", "?Button10", "?Button6",
+                "?Button11", "?Button7", "?Button12", "?Button8", "?Button13", "?Button9", "?Button14", "?Close"}),
+        w_("Enlaces Especiales", frame_),
+        win_(w_.window()),
+        nom_(dict::table("NOM")),
+        cpr_(dict::table("CPR")),
+        cpc_(dict::table("CPC")) {
+    build();
+  }
+
+  void run() {
+    if (w_.open()) {
+      opening();
+      while (auto ev = w_.accept()) {
+        if (ev->kind != ui::EventKind::Accepted) continue;
+        accepted(ev->control);
+      }
+    }
+    w_.finish();
+  }
+
+ private:
+  void build() {
+    win_.sheet("?Sheet1");
+    win_.tab("?Tab1", "Parámetros", "?Sheet1");
+    win_.prompt("?Prompt1", "Nómina :").in("?Tab1");
+    win_.entry("?GLO:TIPO_NOM", "s2", bindGlobal(g_.GLO_TIPO_NOM)).in("?Tab1");
+    win_.entry("?GLO:CLASE_NOM", "s2", bindGlobal(g_.GLO_CLASE_NOM)).in("?Tab1");
+    win_.button("?CallLookNOM", "...").in("?Tab1");
+    win_.prompt("?Prompt2", "Periodo :").in("?Tab1");
+    win_.entry("?GLO:ANO", "s4", bindGlobal(g_.GLO_ANO)).in("?Tab1");
+    win_.entry("?GLO:MES", "s2", bindGlobal(g_.GLO_MES)).in("?Tab1");
+    win_.entry("?GLO:PRD", "s2", bindGlobal(g_.GLO_PRD)).in("?Tab1");
+    win_.button("?CallLookCPR", "...").in("?Tab1");
+    win_.prompt("?Prompt3", "Contable :").in("?Tab1");
+    win_.entry("?GLO:ANO_M", "s6", bindGlobal(g_.GLO_ANO_M)).in("?Tab1");
+    win_.entry("?GLO:MES_M", "s2", bindGlobal(g_.GLO_MES_M)).in("?Tab1");
+    win_.button("?CallLookCPC", "...").in("?Tab1");
+    for (const LinkButton& b : kButtons) win_.button(b.control, b.text).hide();
+    win_.button("?Close", "Salir");
+  }
+
+  // Opening, just before the window takes events.
+  void opening() {
+    loadLinkParameters();
+    readFileName();
+    refresh();
+    win_.display();
+  }
+
+  void accepted(const std::string& control) {
+    auto is = [&](std::string_view name) { return textEq(upper(control), upper(name)); };
+    if (is("?Close")) return w_.close();
+    if (is("?GLO:TIPO_NOM")) return payrollEntry();
+    if (is("?CallLookNOM")) return payrollButton();
+    if (is("?GLO:ANO")) return yearEntry();
+    if (is("?CallLookCPR")) return periodButton();
+    if (is("?GLO:ANO_M")) return accountingYearEntry();
+    if (is("?CallLookCPC")) return accountingButton();
+    for (const LinkButton& b : kButtons) {
+      if (!is(b.control)) continue;
+      win_.update();
+      startProcedure(b.exported);
+      win_.display();
+      // The consolidation may have filled the file: the links are offered without reopening.
+      if (is("?Button5")) {
+        refresh();
+        win_.display();
+      }
+      return;
+    }
+  }
+
+  // A lookup through the frame (select, or view when the user holds no rights; none at all when
+  // the hub runs in view mode). True when a row was chosen.
+  bool lookup(void (*procedure)()) { return w_.call(procedure, dict::kSelect) == dict::kCompleted; }
+
+  bool mustLookUp(const char* control, const std::string& value) {
+    return !blank(value) || win_.at(control).required();
+  }
+
+  // Payroll type entry.
+  void payrollEntry() {
+    win_.update();
+    if (mustLookUp("?GLO:TIPO_NOM", g_.GLO_TIPO_NOM.get())) {
+      nom_.rec().setText("TIPO_NOM", g_.GLO_TIPO_NOM.get());
+      if (!nom_.fetch("NOMLLAVE")) {
+        if (!lookup(siblings::NOM_SLCNOM)) {
+          win_.focus("?GLO:TIPO_NOM");
+          return;
+        }
+        g_.GLO_TIPO_NOM = nom_.rec().text("TIPO_NOM");
+      }
+    }
+    newPayroll();
+  }
+
+  // Payroll lookup button.
+  void payrollButton() {
+    win_.update();
+    nom_.rec().setText("TIPO_NOM", g_.GLO_TIPO_NOM.get());
+    if (lookup(siblings::NOM_SLCNOM)) g_.GLO_TIPO_NOM = nom_.rec().text("TIPO_NOM");
+    newPayroll();
+  }
+
+  void newPayroll() {
+    g_.GLO_CLASE_NOM = nom_.rec().text("CLASE_NOM");
+    readFileName();
+    refresh();
+    win_.display();
+  }
+
+  // Payroll year entry: the rest of the calendar key is what the last refresh left in it.
+  void yearEntry() {
+    win_.update();
+    if (mustLookUp("?GLO:ANO", g_.GLO_ANO.get())) {
+      cpr_.rec().setText("ANO", g_.GLO_ANO.get());
+      if (!cpr_.fetch("CPRLLAVE")) {
+        if (!lookup(siblings::NOM_SLCCPR)) {
+          win_.focus("?GLO:ANO");
+          return;
+        }
+        g_.GLO_ANO = cpr_.rec().text("ANO");
+      }
+    }
+    newPeriod();
+  }
+
+  // Payroll period lookup button.
+  void periodButton() {
+    win_.update();
+    cpr_.rec().setText("ANO", g_.GLO_ANO.get());
+    if (lookup(siblings::NOM_SLCCPR)) g_.GLO_ANO = cpr_.rec().text("ANO");
+    newPeriod();
+  }
+
+  // A payroll period was chosen: the accounting period defaults to it.
+  void newPeriod() {
+    g_.GLO_MES = cpr_.rec().text("MES");
+    g_.GLO_PRD = cpr_.rec().text("PERIODO");
+    cpc_.rec().setText("ANO", g_.GLO_ANO.get());
+    cpc_.rec().setText("MES", g_.GLO_MES.get());
+    g_.GLO_ANO_M = g_.GLO_ANO.get();
+    g_.GLO_MES_M = g_.GLO_MES.get();
+    g_.GLO_F_PERIODO = cpr_.rec().date("FECHA");
+    refresh();
+    win_.display();
+  }
+
+  // Accounting year entry.
+  void accountingYearEntry() {
+    win_.update();
+    if (mustLookUp("?GLO:ANO_M", g_.GLO_ANO_M.get())) {
+      cpc_.rec().setText("ANO", g_.GLO_ANO_M.get());
+      if (!cpc_.fetch("CPCLLAVE")) {
+        if (!lookup(siblings::CO2_BRWCPC)) {
+          win_.focus("?GLO:ANO_M");
+          return;
+        }
+        g_.GLO_ANO_M = cpc_.rec().text("ANO");
+      }
+    }
+    newAccountingPeriod();
+  }
+
+  // Accounting period lookup button.
+  void accountingButton() {
+    win_.update();
+    cpc_.rec().setText("ANO", g_.GLO_ANO_M.get());
+    if (lookup(siblings::CO2_BRWCPC)) g_.GLO_ANO_M = cpc_.rec().text("ANO");
+    newAccountingPeriod();
+  }
+
+  void newAccountingPeriod() {
+    g_.GLO_MES_M = cpc_.rec().text("MES");
+    refresh();
+    win_.display();
+  }
+
+  // GLO:MEK for the payroll: empty without a payroll, else the settings entry or its default.
+  void readFileName() {
+    g_.GLO_MEK.clear();
+    if (!blank(rtrimmed(g_.GLO_TIPO_NOM.get()) + rtrimmed(g_.GLO_CLASE_NOM.get()))) loadWorkFilePath(WorkFile::MEK);
+  }
+
+  // Decides which buttons are offered.
+  void refresh() {
+    bool error = false;
+    for (dict::TextVar* v : {&g_.GLO_MEK, &g_.GLO_CLASE_NOM, &g_.GLO_TIPO_NOM, &g_.GLO_ANO, &g_.GLO_MES, &g_.GLO_PRD,
+                             &g_.GLO_ANO_M, &g_.GLO_MES_M})
+      error |= blank(v->get());
+
+    dict::Record& cpr = cpr_.rec();
+    cpr.clear();
+    cpr.setText("TIPO_NOM", g_.GLO_TIPO_NOM.get());
+    cpr.setText("CLASE_NOM", g_.GLO_CLASE_NOM.get());
+    cpr.setText("ANO", g_.GLO_ANO.get());
+    cpr.setText("MES", g_.GLO_MES.get());
+    cpr.setText("PERIODO", g_.GLO_PRD.get());
+    error |= !cpr_.fetch("CPRLLAVE");
+
+    dict::Record& cpc = cpc_.rec();
+    cpc.clear();
+    cpc.setText("COMPANIA", g_.GLO_CIAUSR.get());
+    cpc.setText("ANO", g_.GLO_ANO_M.get());
+    cpc.setText("MES", g_.GLO_MES_M.get());
+    error |= !cpc_.fetch("CPCLLAVE");
+
+    for (const LinkButton& b : kButtons) win_.at(b.control).hide();
+    if (error) return;
+
+    const std::string path = rtrimmed(g_.GLO_MEK.get());
+    const bool existed = std::filesystem::exists(os::mapPath(path));
+    MekFile mek;
+    if (!mek.open(path)) {
+      // Only a file that could not be created stops the module; any other failure leaves the
+      // links hidden.
+      if (!existed) {
+        const files::FileError& e = mek.error();
+        fatalStop("ERROR ABRIENDO MEK " + e.text + " " + std::to_string(e.number));
+      }
+      return;
+    }
+    const bool filled = mek.records() > 0;
+    g_.GLO_MEK = path;
+    saveWorkFilePath(WorkFile::MEK);
+    mek.close();
+    if (filled) {
+      for (const LinkButton& b : kButtons) win_.at(b.control).hide(false);
+    } else {
+      win_.at("?Button5").hide(false);
+    }
+  }
+
+  dict::Globals& g_;
+  ProcedureFrame frame_;
+  dict::PlainWindow w_;
+  ui::Window& win_;
+  dict::Table& nom_;
+  dict::Table& cpr_;
+  dict::Table& cpc_;
+};
+
+}  // namespace
+
+void Tvrn_MnuWinSpe() { Hub().run(); }
+
+QXVRN_PROCEDURE("TVRN:MNUWINSPE", Tvrn_MnuWinSpe);
+
+}  // namespace qx::vrn
