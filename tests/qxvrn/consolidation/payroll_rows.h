@@ -19,33 +19,11 @@
 #include "suite/dictionary/migrations.h"
 #include "suite/dictionary/table.h"
 #include "support/test_db.h"
+#include "support/work_folder.h"
 
 namespace qx::vrn::testing {
 
-// The working folder of one test; the previous one comes back afterwards.
-class WorkFolder {
- public:
-  WorkFolder() {
-    previous_ = std::filesystem::current_path();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qxvrn-work-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-    std::filesystem::current_path(path_);
-  }
-  ~WorkFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::filesystem::path previous_, path_;
-};
+using WorkFolder = ::qx::test::WorkFolder;
 
 // One row of a table, set field by field and added through the table's access object.
 class Row {

@@ -24,35 +24,11 @@
 #include "suite/dictionary/migrations.h"
 #include "suite/dictionary/table.h"
 #include "support/test_db.h"
+#include "support/work_folder.h"
 
 namespace qx::vrn::linktest {
 
-// The test runs in a fresh folder (".\MEK0102", ".\MVORN.INI" and the export files land there).
-class WorkFolder {
- public:
-  WorkFolder() {
-    previous_ = std::filesystem::current_path();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qxvrn-links-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-    std::filesystem::current_path(path_);
-  }
-  ~WorkFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void write(const std::string& name, const std::string& content) const {
-    std::ofstream(path_ / name, std::ios::binary) << content;
-  }
-
- private:
-  std::filesystem::path previous_, path_;
-};
+using WorkFolder = ::qx::test::WorkFolder;
 
 // Lines joined with CR LF after each, as an export file holds them.
 inline std::string crlf(const std::vector<std::string>& lines) {
