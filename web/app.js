@@ -535,6 +535,16 @@ function listControl(lane, c) {
     if (tr) { choose(Number(tr.dataset.row)); table.focus(); }
   });
   body.addEventListener('dblclick', () => pressDefault(lane, true));
+  // The list's pop-up menu: right-click on a row, or the menu key / Shift+F10 on the list.
+  table.addEventListener('contextmenu', (ev) => {
+    const entry = lane.controls.get(lc(c.name));
+    if (!entry.c.menu || !entry.c.menu.length) return;
+    ev.preventDefault();
+    const tr = ev.target.closest('tbody tr');
+    if (tr && tr.dataset.row !== undefined && Number(tr.dataset.row) !== entry.c.selected) choose(Number(tr.dataset.row));
+    const at = ev.clientX || ev.clientY ? { x: ev.clientX, y: ev.clientY } : null;
+    popupMenu(lane, entry.c, box, at);
+  });
   table.addEventListener('keydown', (ev) => {
     const entry = lane.controls.get(lc(c.name));
     const cur = entry.c.selected;
@@ -543,11 +553,74 @@ function listControl(lane, c) {
     else if (ev.key === 'Home') { ev.preventDefault(); choose(0); }
     else if (ev.key === 'End') { ev.preventDefault(); choose(entry.c.rows.length - 1); }
     else if (ev.key === 'Enter') { ev.preventDefault(); ev.stopPropagation(); pressDefault(lane, true); }
+    else if (ev.key === 'ContextMenu' || (ev.shiftKey && ev.key === 'F10')) {
+      if (!entry.c.menu || !entry.c.menu.length) return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      popupMenu(lane, entry.c, box, null);
+    }
   });
   table.addEventListener('focus', () => { lane.focus = c.name; });
   register(lane, c, box, table);
   return box;
 }
+
+// The pop-up menu of a control: its items press their buttons; arrows, access letters, Enter and
+// Esc work as in the menu bar.
+function popupMenu(lane, c, box, at) {
+  closePopup(lane);
+  const menu = el('div', 'popup-menu');
+  menu.setAttribute('role', 'menu');
+  menu.dataset.control = c.name;
+  c.menu.forEach((it) => {
+    const b = el('button', 'menu-item');
+    b.type = 'button';
+    b.setAttribute('role', 'menuitem');
+    accessText(b, it.text);
+    b.dataset.access = it.access || '';
+    b.dataset.control = it.control;
+    b.disabled = !!it.disabled;
+    b.addEventListener('click', () => { closePopup(lane, true); send(lane, { event: 'accepted', control: it.control }); });
+    menu.append(b);
+  });
+  const table = box.querySelector('table');
+  menu.addEventListener('keydown', (ev) => {
+    const items = [...menu.querySelectorAll('button:not(:disabled)')];
+    const i = items.indexOf(document.activeElement);
+    if (ev.key === 'Escape') { closePopup(lane, true); }
+    else if (ev.key === 'ArrowDown') (items[i + 1] || items[0]).focus();
+    else if (ev.key === 'ArrowUp') (items[i - 1] || items[items.length - 1]).focus();
+    else if (ev.key === 'Tab') closePopup(lane, true);
+    else if (ev.key.length === 1 && !ev.ctrlKey) {
+      const hit = items.find((b) => b.dataset.access === ev.key.toLowerCase());
+      if (hit) hit.click();
+    } else return;
+    ev.preventDefault();
+    ev.stopPropagation();
+  });
+  box.append(menu);
+  const r = box.getBoundingClientRect();
+  const sel = box.querySelector('tbody tr.selected');
+  const p = at || (sel ? { x: sel.getBoundingClientRect().left + 40, y: sel.getBoundingClientRect().bottom } : { x: r.left + 40, y: r.top + 30 });
+  menu.style.left = Math.max(0, Math.min(p.x, window.innerWidth - 200)) + 'px';
+  menu.style.top = Math.max(0, Math.min(p.y, window.innerHeight - 40 * c.menu.length)) + 'px';
+  lane.popup = { menu, table };
+  const first = menu.querySelector('button:not(:disabled)');
+  if (first) first.focus();
+}
+
+function closePopup(lane, refocus) {
+  if (!lane.popup) return;
+  const { menu, table } = lane.popup;
+  lane.popup = null;
+  menu.remove();
+  if (refocus && table.isConnected) table.focus();
+}
+
+document.addEventListener('mousedown', (ev) => {
+  if (ev.target.closest('.popup-menu')) return;
+  for (const [, lane] of lanes) closePopup(lane);
+});
 
 function markSelected(body, row) {
   body.querySelectorAll('tr').forEach((tr) => {

@@ -35,11 +35,27 @@ test('the consolidation progress bar moves while the process runs', async (t) =>
     await i.fill(value);
     await i.press('Tab');
   };
+  // A value the hub does not find opens its lookup over it: choose the row there.
+  const pick = async (title, ...cellsOfRow) => {
+    const look = win(page, title);
+    if (!(await look.count())) return false;
+    let row = look.locator('tbody tr');
+    for (const c of cellsOfRow) row = row.filter({ has: page.locator('td', { hasText: new RegExp('^' + c + '$') }) });
+    await row.first().click();
+    await look.locator('button', { hasText: 'Seleccionar' }).click();
+    await look.waitFor({ state: 'detached' });
+    return true;
+  };
   await type('?GLO:TIPO_NOM', '01');
+  await page.waitForTimeout(300);
+  await pick('Nóminas', '01', '01');
   await type('?GLO:CLASE_NOM', '01');
   await type('?GLO:ANO', '2024');
-  await type('?GLO:MES', '06');
-  await type('?GLO:PRD', '02');
+  await page.waitForTimeout(300);
+  if (!(await pick('Periodos de Nómina', '2024', '06', '02'))) {
+    await type('?GLO:MES', '06');
+    await type('?GLO:PRD', '02');
+  }
   await hub.locator('button', { hasText: 'Consolidacion' }).click();
   const proc = win(page, 'Consolidacion de Novedades');
   await proc.waitFor();

@@ -48,9 +48,10 @@ function freePort() {
   });
 }
 
-export async function startServer(dir, db) {
+// extra: more arguments of `serve` (--folder, --import).
+export async function startServer(dir, db, extra = []) {
   const port = await freePort();
-  const proc = spawn(QXVRN, ['--db', db, 'serve', '--listen', '127.0.0.1:' + port, '--idle', '5'],
+  const proc = spawn(QXVRN, ['--db', db, 'serve', '--listen', '127.0.0.1:' + port, '--idle', '5', ...extra],
     { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   proc.stdout.on('data', (d) => { out += d; });

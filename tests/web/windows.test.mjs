@@ -115,6 +115,7 @@ test('a selection browse, or the message of a procedure not in this version', as
     await browse.locator('button', { hasText: 'Salir' }).click();
   }
   await idle(page);
-  assert.equal(await page.locator('.win, .dialog').count(), 0);
+  // The page draws the last state a moment after the server reports it.
+  await page.waitForFunction(() => document.querySelectorAll('.win, .dialog').length === 0);
   await page.context().close();
 });

@@ -41,54 +41,34 @@ std::string randomToken() {
 
 Session::Session(std::string id, std::string csrf, UserState user, WebDriver::PathCheck check)
     : id_(std::move(id)), csrf_(std::move(csrf)), user_(std::move(user)), driver_(std::move(check)),
-      lastSeen_(Clock::now()) {}
+      lastSeen_(Clock::now()) {
+  driver_.onFailure([this](const std::string& why) { setNotice(why); });
+}
 
 Session::~Session() { finish(); }
-
-void Session::joinDone() {
-  // Threads that ended are joined when the next one starts or when the session finishes.
-  if (running_) return;
-  for (auto& t : threads_)
-    if (t.joinable()) t.join();
-  threads_.clear();
-}
 
 bool Session::start(std::function<void()> run) {
   std::lock_guard lock(mu_);
   if (finishing_ || running_) return false;
-  joinDone();
   running_ = true;
   notice_.clear();
-  threads_.emplace_back([this, run = std::move(run)] {
-    {
-      ui::DriverScope scope(driver_);
-      user_.apply();
-      try {
-        run();
-      } catch (const RunEnded&) {
-        setNotice("El procedimiento terminó por un error fatal.");
-      } catch (const std::exception& e) {
-        setNotice(std::string("El procedimiento terminó con un error: ") + e.what());
+  driver_.startThread([this, run = std::move(run)] {
+    struct Done {
+      Session& s;
+      ~Done() {
+        s.running_ = false;
+        s.driver_.touch();
       }
-    }
-    // "Terminar" in a stop window ended this run only; the session goes on.
-    if (!finishing_) driver_.reset();
-    running_ = false;
-    driver_.touch();
+    } done{*this};
+    user_.apply();
+    run();
   });
   return true;
 }
 
 void Session::finish() {
   finishing_ = true;
-  driver_.end();
-  std::vector<std::thread> ts;
-  {
-    std::lock_guard lock(mu_);
-    ts.swap(threads_);
-  }
-  for (auto& t : ts)
-    if (t.joinable()) t.join();
+  driver_.finish();
 }
 
 std::string Session::notice() {

@@ -41,8 +41,9 @@ class Session {
   const UserState& user() const { return user_; }
   WebDriver& driver() { return driver_; }
 
-  // Starts run on a thread of the session with the session's driver and globals in place.
-  // False when a procedure of the menu is still running (one at a time per session).
+  // Starts run on a thread of the session (through its driver) with the session's globals in
+  // place. False when a procedure of the menu is still running (one at a time per session); the
+  // threads the procedures start themselves do not count.
   bool start(std::function<void()> run);
   bool running() const { return running_; }
   // Ends every window of the session (closing as cancelled) and waits for its threads.
@@ -61,10 +62,8 @@ class Session {
   WebDriver driver_;
   std::atomic<bool> running_{false}, finishing_{false};
   mutable std::mutex mu_;
-  std::vector<std::thread> threads_;
   std::string notice_;
   std::chrono::steady_clock::time_point lastSeen_;
-  void joinDone();
 };
 
 class SessionStore {

@@ -14,6 +14,91 @@ constexpr auto kSnapInterval = std::chrono::milliseconds(40);
 
 WebDriver::WebDriver(PathCheck checkPath) : checkPath_(std::move(checkPath)) {}
 
+WebDriver::~WebDriver() { finish(); }
+
+void WebDriver::onFailure(std::function<void(const std::string&)> report) {
+  std::lock_guard lock(mu_);
+  report_ = std::move(report);
+}
+
+void WebDriver::joinDone() {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool WebDriver::endedHere() const {
+  if (final_) return true;
+  auto g = generation_.find(std::this_thread::get_id());
+  return g == generation_.end() ? ended_ : g->second < cut_;
+}
+
+void WebDriver::startThread(std::function<void()> run) {
+  std::lock_guard lock(mu_);
+  joinDone();
+  // A thread belongs to the run of the thread that started it; a new run to the present one.
+  auto parent = generation_.find(std::this_thread::get_id());
+  std::uint64_t gen = parent == generation_.end() ? epoch_ : parent->second;
+  ++live_;
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread t([this, done, gen, run = std::move(run)] {
+    {
+      std::lock_guard lock(mu_);
+      generation_[std::this_thread::get_id()] = gen;
+    }
+    std::string failure;
+    {
+      ui::DriverScope scope(*this);
+      try {
+        run();
+      } catch (const RunEnded&) {
+        failure = "El procedimiento terminó por un error fatal.";
+      } catch (const std::exception& e) {
+        failure = std::string("El procedimiento terminó con un error: ") + e.what();
+      }
+    }
+    std::function<void(const std::string&)> report;
+    {
+      std::lock_guard lock(mu_);
+      report = report_;
+    }
+    if (!failure.empty() && report) report(failure);
+    std::lock_guard lock(mu_);
+    if (--live_ == 0 && !final_) ended_ = false;
+    lanes_.erase(std::this_thread::get_id());
+    generation_.erase(std::this_thread::get_id());
+    bump();
+    done->store(true);
+  });
+  workers_.push_back({std::move(t), std::move(done)});
+}
+
+void WebDriver::finish() {
+  {
+    std::lock_guard lock(mu_);
+    final_ = true;
+    ended_ = true;
+    laneCv_.notify_all();
+    bump();
+  }
+  // A thread may start another on its way out: join until none is left.
+  for (;;) {
+    std::vector<Worker> ws;
+    {
+      std::lock_guard lock(mu_);
+      ws.swap(workers_);
+    }
+    if (ws.empty()) break;
+    for (auto& w : ws)
+      if (w.thread.joinable()) w.thread.join();
+  }
+}
+
 void WebDriver::bump() {
   ++version_;
   stateCv_.notify_all();
@@ -116,7 +201,7 @@ ui::Event WebDriver::nextEvent(ui::Window& w) {
     Lane& l = lane();
     flushStale(l);
     if (!l.snapshot.count(w.id())) snap(l, w);
-    if (ended_) return ui::Event{ui::EventKind::CloseRequest, {}, 0};
+    if (endedHere()) return ui::Event{ui::EventKind::CloseRequest, {}, 0};
     while (!l.queue.empty()) {
       Queued q = std::move(l.queue.front());
       l.queue.pop_front();
@@ -156,7 +241,7 @@ std::optional<ui::Event> WebDriver::pendingEvent(ui::Window& w) {
       break;
     }
   }
-  if (ended_) return ui::Event{ui::EventKind::CloseRequest, {}, 0};
+  if (endedHere()) return ui::Event{ui::EventKind::CloseRequest, {}, 0};
   while (!l.queue.empty()) {
     Queued q = std::move(l.queue.front());
     l.queue.pop_front();
@@ -181,9 +266,9 @@ json WebDriver::dialogWait(json dialog, std::unique_lock<std::mutex>& lock) {
   l.dialog = std::move(dialog);
   l.reply = nullptr;
   bump();
-  laneCv_.wait(lock, [&] { return ended_ || !lane().reply.is_null(); });
+  laneCv_.wait(lock, [&] { return endedHere() || !lane().reply.is_null(); });
   Lane& again = lane();
-  json reply = ended_ ? json(nullptr) : again.reply;
+  json reply = endedHere() ? json(nullptr) : again.reply;
   again.dialog = nullptr;
   again.reply = nullptr;
   dropIfEmpty();
@@ -199,7 +284,7 @@ ui::Button WebDriver::message(const ui::MessageBox& m) {
     auto list = m.buttonList();
     return list.empty() ? ui::Button::Ok : list.front();
   };
-  if (ended_) return endAnswer();
+  if (endedHere()) return endAnswer();
   json d = ui::toJson(m);
   d["kind"] = "message";
   json reply = dialogWait(std::move(d), lock);
@@ -209,7 +294,7 @@ ui::Button WebDriver::message(const ui::MessageBox& m) {
 
 std::string WebDriver::chooseFile(const ui::FileDialog& f) {
   std::unique_lock lock(mu_);
-  if (ended_) return {};
+  if (endedHere()) return {};
   json d = ui::toJson(f);
   d["kind"] = "file";
   json reply = dialogWait(std::move(d), lock);
@@ -218,7 +303,7 @@ std::string WebDriver::chooseFile(const ui::FileDialog& f) {
 
 StopChoice WebDriver::stop(const std::string& message) {
   std::unique_lock lock(mu_);
-  if (ended_) return StopChoice::EndHost;
+  if (endedHere()) return StopChoice::EndHost;
   json d = {{"kind", "stop"},        {"caption", ui::kStopCaption}, {"text", message},
             {"lines", json::array({message})}, {"icon", "exclamation"},
             {"buttons", json::array({ui::kStopEnd, ui::kStopGoOn})}, {"default", ui::kStopEnd}};
@@ -293,19 +378,22 @@ bool WebDriver::busy() const {
 void WebDriver::end() {
   std::lock_guard lock(mu_);
   ended_ = true;
+  // The threads started so far are ended; the ones started from now on are a new run.
+  cut_ = ++epoch_;
   laneCv_.notify_all();
   bump();
 }
 
 void WebDriver::reset() {
   std::lock_guard lock(mu_);
+  if (final_) return;
   ended_ = false;
   bump();
 }
 
 bool WebDriver::ended() const {
   std::lock_guard lock(mu_);
-  return ended_;
+  return ended_ || final_;
 }
 
 }  // namespace qx::host::web

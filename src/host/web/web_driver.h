@@ -9,22 +9,31 @@
 // Snapshots (json.h) are taken on the window's own thread when the model tells of a change, at most
 // one per window every 40 ms; a pending one goes out before the thread waits or looks for events.
 //
+// startThread(): every thread the session runs procedures on is started here (the menu's run and
+// a report a window starts on a thread of its own), so each gets a lane and the driver knows when
+// the last one ended.
+//
 // end(): the session goes away (or the user chose "Terminar" in a stop window). Every waiting window
 // gets a close request, every process loop finds one among its pending events, message boxes answer
 // Cancel (or No, or the one button they have), file dialogs answer cancelled, stop windows "Terminar".
-// The state stays ended until reset().
+// The threads started here before end() stay ended; a thread started after it is a new run, so a
+// "Terminar" ends the run, not the session. Other threads see the end until reset() (or until the
+// last thread started here ended); finish() ends everything for good.
 #pragma once
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -44,7 +53,8 @@ class WebDriver final : public ui::Driver {
   // Checks a path chosen in a file dialog; empty when allowed, else the reason in Spanish.
   using PathCheck = std::function<std::string(const std::string&)>;
   explicit WebDriver(PathCheck checkPath = {});
-  ~WebDriver() override = default;
+  // finish().
+  ~WebDriver() override;
 
   // ---- browser side (any thread) ----
   // {"version": N, "lanes": [{"lane": 1, "windows": [window json, bottom first],
@@ -62,6 +72,11 @@ class WebDriver final : public ui::Driver {
   void end();
   void reset();
   bool ended() const;
+  // end() for good (no reset after), then waits for every thread started here.
+  void finish();
+  // Where the failure of a thread started here goes (its message in Spanish). Set before the first
+  // thread starts.
+  void onFailure(std::function<void(const std::string&)> report);
   // Wakes state() waiters (e.g. when the session adds a notice).
   void touch();
 
@@ -74,6 +89,10 @@ class WebDriver final : public ui::Driver {
   ui::Button message(const ui::MessageBox& m) override;
   std::string chooseFile(const ui::FileDialog& d) override;
   StopChoice stop(const std::string& message) override;
+  // Runs run on a new thread with this driver installed; the thread's windows form a lane of their
+  // own. An exception ends that thread only (RunEnded: "Terminar" in a stop window) and goes to the
+  // failure report.
+  void startThread(std::function<void()> run) override;
 
  private:
   struct Queued {
@@ -102,7 +121,22 @@ class WebDriver final : public ui::Driver {
   nlohmann::json dialogWait(nlohmann::json dialog, std::unique_lock<std::mutex>& lock);
   void bump();
 
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  void joinDone();         // REQUIRES: mu_ held
+  bool endedHere() const;  // for the calling thread. REQUIRES: mu_ held
+
   PathCheck checkPath_;
+  std::function<void(const std::string&)> report_;
+  std::vector<Worker> workers_;
+  int live_ = 0;        // threads started here still running
+  bool final_ = false;  // finish() was called
+  // Runs: end() ends the threads started before it (generation below cut_); a thread started here
+  // is of its starter's generation, or of the present one.
+  std::map<std::thread::id, std::uint64_t> generation_;
+  std::uint64_t epoch_ = 0, cut_ = 0;
   mutable std::mutex mu_;
   std::condition_variable laneCv_;   // lanes' threads wait here
   std::condition_variable stateCv_;  // browser requests wait here

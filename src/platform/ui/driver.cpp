@@ -82,4 +82,10 @@ Button message(std::string text, std::string caption, Icon icon, unsigned button
 
 std::string chooseFile(const FileDialog& d) { return required("diálogo de archivo").chooseFile(d); }
 
+void Driver::startThread(std::function<void()>) {
+  throw std::logic_error("este controlador de ventanas atiende un solo hilo: el proceso no se inició");
+}
+
+void startThread(std::function<void()> run) { required("hilo nuevo").startThread(std::move(run)); }
+
 }  // namespace qx::ui

@@ -10,6 +10,7 @@
 // Every call is made on the thread of the window concerned. A driver may serve several threads;
 // then it does its own locking.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,10 @@ class Driver {
   virtual std::string chooseFile(const FileDialog& d) = 0;
   // The stop window: shows the fatal message and returns the user's choice.
   virtual StopChoice stop(const std::string& message) = 0;
+  // Runs run on a new thread served by this driver, beside the calling one: the windows of each
+  // stay usable. Returns once the thread started. A driver that serves one thread only refuses
+  // with std::logic_error (Spanish); that is the default.
+  virtual void startThread(std::function<void()> run);
 };
 
 // The driver of the current thread, or nullptr.
@@ -102,5 +107,9 @@ Button message(std::string text, std::string caption = {}, Icon icon = Icon::Inf
 // File dialog through the current thread's driver; the chosen path or empty.
 // REQUIRES: a driver is installed on this thread.
 std::string chooseFile(const FileDialog& d);
+// Starts run on a thread of its own served by the current thread's driver (Driver::startThread).
+// The new thread has its own window stack and record buffers; the shared globals stay shared.
+// REQUIRES: a driver is installed on this thread (else std::logic_error).
+void startThread(std::function<void()> run);
 
 }  // namespace qx::ui

@@ -76,6 +76,19 @@ json toJson(const Window& w) {
       default:
         break;
     }
+    if (!c.popupItems().empty()) {
+      json menu = json::array();
+      for (const MenuItem& it : c.popupItems()) {
+        const Control* b = w.find(it.control);
+        if (!b || b->hidden()) continue;
+        char letter = accessLetterOf(it.text);
+        menu.push_back({{"text", it.text},
+                        {"control", b->name()},
+                        {"access", letter ? std::string(1, letter) : std::string()},
+                        {"disabled", b->disabled()}});
+      }
+      j["menu"] = std::move(menu);
+    }
     controls.push_back(std::move(j));
   }
   json keys = json::array();

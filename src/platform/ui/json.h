@@ -15,11 +15,16 @@
 //      list:     "columns": [{"header": "Tipo", "picture": "s2", "group": ""}],
 //                "rows": [["01", "Nómina"]]   (cells as shown), "selected": -1
 //      sheet:    "tab": 0
+//      any kind with a pop-up menu:
+//                "menu": [{"text": "&Insertar", "control": "?Insert", "access": "i",
+//                          "disabled": false}]   (items whose button is hidden or missing are
+//                left out; no "menu" member when the control has no pop-up menu)
 //   ]}
 //   "kind" is one of entry, prompt, string, button, check, option, radio, spin, list, sheet, tab,
 //   group, progress, image. "value" is the screen text as shown (formatted by the picture).
 //
-// Event (what the user did, with the input that goes with it):
+// Event (what the user did, with the input that goes with it; a pop-up menu item is an
+// "accepted" of its button):
 //   {"event": "accepted", "control": "?OK",
 //    "values": {"?GLO:TIPO_NOM": "01", "?LOC:BRRFIL": true}}   (typed before, optional)
 //   {"event": "newselection", "control": "?List", "row": 3}

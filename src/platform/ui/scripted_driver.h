@@ -39,7 +39,7 @@
 // could not be done (unknown control, hidden or disabled control, a value the picture does not
 // read, a button the box does not offer, a malformed step). error() tells which, in Spanish.
 //
-// One thread: the driver serves the thread that calls run().
+// One thread: the driver serves the thread that calls run(); startThread() refuses.
 #pragma once
 #include <functional>
 #include <optional>

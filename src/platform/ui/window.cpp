@@ -129,19 +129,21 @@ std::string Control::plainText() const {
   return out;
 }
 
-char Control::accessLetter() const {
-  for (std::size_t i = 0; i + 1 < text_.size(); ++i) {
-    if (text_[i] != '&') continue;
-    if (text_[i + 1] == '&') {
+char accessLetterOf(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
       ++i;
       continue;
     }
-    unsigned char c = static_cast<unsigned char>(text_[i + 1]);
+    unsigned char c = static_cast<unsigned char>(text[i + 1]);
     if (c < 0x80) return static_cast<char>(std::tolower(c));
     return 0;
   }
   return 0;
 }
+
+char Control::accessLetter() const { return accessLetterOf(text_); }
 
 Control& Control::setText(std::string t) { text_ = std::move(t); touch(); return *this; }
 Control& Control::setPicture(std::string_view spec) { picture_ = Picture(spec); touch(); return *this; }
@@ -170,6 +172,12 @@ Control& Control::columns(std::vector<Column> cols) {
   for (const auto& c : cols)
     if (!c.picture.empty()) Picture check(c.picture);
   columns_ = std::move(cols);
+  touch();
+  return *this;
+}
+
+Control& Control::popup(std::vector<MenuItem> items) {
+  popup_ = std::move(items);
   touch();
   return *this;
 }

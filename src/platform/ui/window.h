@@ -86,6 +86,16 @@ struct Column {
   std::string group;
 };
 
+// The access letter of a control text (lower case; "&&" is no mark), or 0.
+char accessLetterOf(std::string_view text);
+
+// One item of a control's pop-up menu: its text ("&" marks the access letter) and the button it
+// stands for; choosing it is pressing that button (an Accepted event of that control).
+struct MenuItem {
+  std::string text;
+  std::string control;
+};
+
 class Control {
  public:
   Control(ControlKind kind, std::string name);
@@ -146,6 +156,9 @@ class Control {
   int selection() const { return selection_; }
   // REQUIRES: -1 <= row < rows().size().
   void setSelection(int row);
+  // Pop-up menu (a list's actions, shown on right-click or the menu key); empty for none.
+  Control& popup(std::vector<MenuItem> items);
+  const std::vector<MenuItem>& popupItems() const { return popup_; }
   // Sheets: index of the chosen tab (among the tabs lying on this sheet).
   int tabIndex() const { return tab_; }
   void setTabIndex(int i) { tab_ = i; }
@@ -167,6 +180,7 @@ class Control {
   double low_ = 0, high_ = 0, step_ = 1;
   std::vector<Column> columns_;
   std::vector<std::vector<std::string>> rows_;
+  std::vector<MenuItem> popup_;
   int selection_ = -1;
   int tab_ = 0;
   void touch();

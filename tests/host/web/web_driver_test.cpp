@@ -1,13 +1,17 @@
 // The web driver between a procedure's thread and the browser: events reach the window on top of
 // its lane, two threads are two lanes usable at once, a bad value is reported and waited past, and
-// a session that goes away closes its windows as cancelled.
+// a session that goes away closes its windows as cancelled, and a window may start a thread whose
+// windows stand beside its own.
 #include "host/web/web_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/window.h"
 
@@ -154,6 +158,140 @@ TEST(WebDriver, ATimerWindowGetsTimerEventsWhileNothingArrives) {
   });
   t.join();
   EXPECT_EQ(ticks, 5);
+}
+
+// A window that starts a report on a thread of its own and stays open: the report's window is a
+// lane of its own beside it, and each takes events while the other waits.
+TEST(WebDriver, AThreadStartedByAWindowIsALaneBesideIt) {
+  WebDriver d;
+  std::atomic<int> starts{0};
+  std::atomic<bool> starterClosed{false}, reportDone{false};
+  std::thread::id starterThread, reportThread;
+  d.startThread([&] {
+    starterThread = std::this_thread::get_id();
+    ui::Window w("Saldos de Préstamos");
+    w.button("?Aceptar", "Aceptar");
+    w.button("?Cancel", "Cancelar");
+    w.open();
+    while (auto ev = w.accept()) {
+      if (ev->accepted("?Aceptar")) {
+        ++starts;
+        ui::startThread([&] {
+          reportThread = std::this_thread::get_id();
+          ui::Window r("Relación de Saldos e Intereses por Préstamo de Vivienda");
+          r.button("?OK", "Aceptar");
+          r.open();
+          while (auto e = r.accept())
+            if (e->accepted("?OK")) r.close();
+          reportDone = true;
+        });
+      }
+      if (ev->accepted("?Cancel")) w.close();
+    }
+    starterClosed = true;
+  });
+  const std::string report = "Relación de Saldos e Intereses por Préstamo de Vivienda";
+  json s = waitFor(d, [](const json& s) { return laneWith(s, "Saldos de Préstamos") != nullptr; });
+  const json starter = *laneWith(s, "Saldos de Préstamos");
+  EXPECT_EQ(d.postEvent(starter["lane"], starter["windows"].back()["id"], {{"event", "accepted"}, {"control", "?Aceptar"}}), "");
+  s = waitFor(d, [&](const json& s) { return laneWith(s, report) && laneWith(s, "Saldos de Préstamos"); });
+  const json rep = *laneWith(s, report);
+  EXPECT_NE(rep["lane"], starter["lane"]);
+  EXPECT_EQ(rep["windows"].size(), 1u);  // not stacked over the window that started it
+  // The starter is still usable while the report waits, and the other way round.
+  EXPECT_EQ(d.postEvent(starter["lane"], starter["windows"].back()["id"], {{"event", "accepted"}, {"control", "?Cancel"}}), "");
+  waitFor(d, [&](const json& s) { return laneWith(s, "Saldos de Préstamos") == nullptr; });
+  EXPECT_FALSE(reportDone);
+  EXPECT_EQ(d.postEvent(rep["lane"], rep["windows"].back()["id"], {{"event", "accepted"}, {"control", "?OK"}}), "");
+  waitFor(d, [](const json& s) { return s["lanes"].empty(); });
+  d.finish();
+  EXPECT_TRUE(starterClosed);
+  EXPECT_TRUE(reportDone);
+  EXPECT_EQ(starts, 1);
+  EXPECT_NE(starterThread, reportThread);
+}
+
+// A thread's failure is reported and ends that thread only; "Terminar" (end(), then RunEnded)
+// closes every window of the run, and once the run's last thread is gone the next run works.
+TEST(WebDriver, AThreadsFailureIsReportedAndTheNextRunWorks) {
+  WebDriver d;
+  std::mutex mu;
+  std::vector<std::string> failures;
+  d.onFailure([&](const std::string& why) {
+    std::lock_guard lock(mu);
+    failures.push_back(why);
+  });
+  std::atomic<bool> otherClosed{false};
+  d.startThread([&] {
+    ui::Window w("Consultar");
+    w.open();
+    while (auto ev = w.accept())
+      if (ev->is(ui::EventKind::CloseRequest)) otherClosed = true;
+  });
+  waitFor(d, [](const json& s) { return laneWith(s, "Consultar") != nullptr; });
+  d.startThread([] { throw std::runtime_error("sin datos"); });
+  d.startThread([&] {
+    d.end();
+    throw RunEnded();
+  });
+  waitFor(d, [&](const json& s) {
+    std::lock_guard lock(mu);
+    return s["lanes"].empty() && failures.size() == 2;
+  });
+  EXPECT_TRUE(otherClosed);
+  {
+    std::lock_guard lock(mu);
+    std::sort(failures.begin(), failures.end());
+    EXPECT_EQ(failures[0], "El procedimiento terminó con un error: sin datos");
+    EXPECT_EQ(failures[1], "El procedimiento terminó por un error fatal.");
+  }
+  // The next run is not ended by the earlier "Terminar", even while that run's threads wind down.
+  std::atomic<bool> again{false};
+  d.startThread([&] {
+    ui::Window w("Otra vez");
+    w.button("?OK", "Aceptar");
+    w.open();
+    while (auto ev = w.accept())
+      if (ev->accepted("?OK")) {
+        again = true;
+        w.close();
+      }
+  });
+  json s = waitFor(d, [&](const json& s) { return laneWith(s, "Otra vez") != nullptr; });
+  const json& l = *laneWith(s, "Otra vez");
+  EXPECT_EQ(d.postEvent(l["lane"], l["windows"].back()["id"], {{"event", "accepted"}, {"control", "?OK"}}), "");
+  waitFor(d, [&](const json& s) { return laneWith(s, "Otra vez") == nullptr; });
+  d.finish();
+  EXPECT_TRUE(again);
+}
+
+// finish() closes the windows of every thread as cancelled and waits for them all, also for a
+// thread started on the way out.
+TEST(WebDriver, FinishWaitsForEveryThreadItStarted) {
+  WebDriver d;
+  std::atomic<bool> firstClosed{false}, lateRan{false};
+  d.startThread([&] {
+    ui::Window w("Primera");
+    w.open();
+    while (auto ev = w.accept()) {
+    }
+    firstClosed = true;
+    ui::startThread([&] {
+      ui::Window late("Tarde");
+      late.open();
+      while (late.accept()) {
+      }
+      lateRan = true;
+    });
+  });
+  waitFor(d, [](const json& s) { return laneWith(s, "Primera") != nullptr; });
+  d.finish();
+  EXPECT_TRUE(firstClosed);
+  EXPECT_TRUE(lateRan);
+  EXPECT_TRUE(d.ended());
+  d.reset();  // the end is for good
+  EXPECT_TRUE(d.ended());
+  EXPECT_FALSE(d.busy());
 }
 
 }  // namespace

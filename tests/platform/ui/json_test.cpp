@@ -64,6 +64,30 @@ TEST_F(JsonWindow, BadEventsAreRefused) {
     EXPECT_THROW(applyEvent(w, json::parse(bad)), std::invalid_argument) << bad;
 }
 
+// The pop-up menu follows its buttons: a hidden one leaves it, a disabled one stays greyed.
+TEST(JsonPopup, ListsTheItemsWhoseButtonsAreShown) {
+  Window w("Centros de Costo");
+  w.list("?Browse:1", {{"C.Costo", "s4", ""}})
+      .popup({{"&Insertar", "?Insert"}, {"&Cambiar", "?Change"}, {"&Borrar", "?Delete"},
+              {"&Seleccionar", "?Select"}, {"Nada", "?Missing"}});
+  w.button("?Insert", "&Insertar");
+  w.button("?Change", "&Cambiar").disable();
+  w.button("?Delete", "&Borrar");
+  w.button("?Select", "&Seleccionar").hide();
+  json menu = toJson(w)["controls"][0]["menu"];
+  EXPECT_EQ(menu, json::parse(R"([
+    {"text": "&Insertar", "control": "?Insert", "access": "i", "disabled": false},
+    {"text": "&Cambiar", "control": "?Change", "access": "c", "disabled": true},
+    {"text": "&Borrar", "control": "?Delete", "access": "b", "disabled": false}])"));
+  // Choosing an item is pressing its button, so a disabled one is refused like the button.
+  EXPECT_TRUE(applyEvent(w, json::parse(R"({"event": "accepted", "control": "?Delete"})")).accepted("?Delete"));
+  EXPECT_THROW(applyEvent(w, json::parse(R"({"event": "accepted", "control": "?Change"})")), std::invalid_argument);
+
+  w.at("?Browse:1").popup({});
+  EXPECT_FALSE(toJson(w)["controls"][0].contains("menu"));
+  EXPECT_FALSE(toJson(w)["controls"][1].contains("menu"));
+}
+
 TEST(JsonMessage, DescribesAndAnswers) {
   MessageBox m{"Define Seguridad|linea 2", "QXVRN", Icon::Question,
                Button::Yes | Button::Cancel, Button::Cancel};

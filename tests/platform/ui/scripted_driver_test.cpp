@@ -311,6 +311,25 @@ TEST(WindowModel, NeedsADriverToOpen) {
   EXPECT_THROW(message("hola"), std::logic_error);
 }
 
+// The scripted driver serves its one thread: a procedure that starts another thread is told so
+// and nothing runs behind the script's back.
+TEST(ScriptedDriver, RefusesToStartAThread) {
+  std::ostringstream out;
+  ScriptedDriver d(json::array(), out);
+  bool ran = false;
+  std::string why;
+  EXPECT_EQ(d.run([&] {
+    try {
+      startThread([&] { ran = true; });
+    } catch (const std::logic_error& e) {
+      why = e.what();
+    }
+  }), 0);
+  EXPECT_FALSE(ran);
+  EXPECT_NE(why.find("un solo hilo"), std::string::npos) << why;
+  EXPECT_THROW(startThread([] {}), std::logic_error);  // no driver at all
+}
+
 TEST(WindowModel, AccessLetterAndPlainText) {
   Window w("x");
   auto& b = w.button("?Button5", "Enlace de &MUTRA");

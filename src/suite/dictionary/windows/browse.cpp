@@ -79,6 +79,14 @@ Browse::Browse(const TableDef& def, BrowseSpec spec, FrameHooks& frame)
   win_.button(spec_.buttons.del, kDeleteText);
   win_.button(spec_.buttons.close, kCloseText);
   win_.button(spec_.buttons.help, kHelpText);
+  // The list's pop-up menu offers the actions; an item goes away with its button.
+  const BrowseButtons& b = spec_.buttons;
+  list.popup({{kInsertText, b.insert}, {kChangeText, b.change}, {kDeleteText, b.del}, {kSelectText, b.select}});
+}
+
+void Browse::removePopupMenu() {
+  popup_ = false;
+  win_.at(spec_.list).popup({});
 }
 
 Browse::~Browse() = default;

@@ -1,7 +1,8 @@
 // The browse window kind: the records of one table (its primary table) in a list, through a view
 // that may read other tables per row, in one of its sort orders (a key, or the order rows were
 // added), with tabs, locators, ranges and a filter; "&Seleccionar" when opened to select, and
-// "&Insertar", "&Cambiar", "&Borrar" tied to its update form.
+// "&Insertar", "&Cambiar", "&Borrar" tied to its update form. The list has a pop-up menu with
+// those actions (the ones whose buttons are shown) until the frame removes it.
 //
 // The list holds a page of rows around the position, never the whole table: the page moves when
 // the highlight reaches its first or last row, when a locator is accepted and after the form ran.
@@ -141,7 +142,7 @@ class Browse final : public WindowSite {
   std::uint8_t request() const override { return request_; }
   std::string actionButton(BrowseAction a) const override;
   void setActionEnabled(BrowseAction a, bool on) override;
-  void removePopupMenu() override { popup_ = false; }
+  void removePopupMenu() override;
 
  private:
   static Table& table(const TableDef& d);
