@@ -981,8 +981,8 @@ async function answer(lane, d, a) {
 }
 
 // Filter "Archivos de Texto|*.txt|Todos|*.*" -> [{text, patterns}]
-function filters(spec) {
-  const parts = (spec || '').split('|');
+function filters(text) {
+  const parts = (text || '').split('|');
   const out = [];
   for (let i = 0; i + 1 < parts.length; i += 2) out.push({ text: parts[i], patterns: parts[i + 1].split(';').map((p) => p.trim()) });
   if (!out.length) out.push({ text: 'Todos los archivos', patterns: ['*.*'] });

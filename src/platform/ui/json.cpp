@@ -34,7 +34,7 @@ json toJson(const Window& w) {
               {"kind", kindName(c.kind())},
               {"text", c.text()},
               {"value", c.screen()},
-              {"picture", c.picture().spec()},
+              {"picture", c.picture().pattern()},
               {"width", c.picture().width()},
               {"tip", c.tip()},
               {"parent", c.parent()},

@@ -58,18 +58,18 @@ bool splitParts(const std::string& t, std::vector<std::string>& parts) {
 
 }  // namespace
 
-std::optional<Picture> Picture::make(std::string_view spec) {
+std::optional<Picture> Picture::make(std::string_view pattern) {
   try {
-    return Picture(spec);
+    return Picture(pattern);
   } catch (const std::invalid_argument&) {
     return std::nullopt;
   }
 }
 
-Picture::Picture(std::string_view spec) {
-  std::string s = trimmed(spec);
+Picture::Picture(std::string_view pattern) {
+  std::string s = trimmed(pattern);
   if (!s.empty() && s[0] == '@') s.erase(0, 1);
-  auto bad = [&] { return std::invalid_argument("picture no válida: " + std::string(spec)); };
+  auto bad = [&] { return std::invalid_argument("picture no válida: " + std::string(pattern)); };
   if (s.empty()) throw bad();
   std::size_t i = 1;
   switch (s[0]) {
@@ -124,7 +124,7 @@ Picture::Picture(std::string_view spec) {
       throw bad();
   }
   if (i != s.size()) throw bad();
-  spec_ = s;
+  pattern_ = s;
 }
 
 std::string Picture::format(std::string_view value) const {

@@ -28,15 +28,15 @@ class Picture {
 
   // The empty picture: values are shown as they are.
   Picture() = default;
-  // REQUIRES: spec is a picture of the forms above (else std::invalid_argument).
-  explicit Picture(std::string_view spec);
-  // The picture of spec, or nothing when spec is not one.
-  static std::optional<Picture> make(std::string_view spec);
+  // REQUIRES: pattern is a picture of the forms above (else std::invalid_argument).
+  explicit Picture(std::string_view pattern);
+  // The picture of pattern, or nothing when pattern is not one.
+  static std::optional<Picture> make(std::string_view pattern);
 
   // The picture as written (without "@"); empty for the empty picture.
-  const std::string& spec() const { return spec_; }
+  const std::string& pattern() const { return pattern_; }
   Kind kind() const { return kind_; }
-  bool empty() const { return spec_.empty(); }
+  bool empty() const { return pattern_.empty(); }
   // Characters the formatted value takes (0 for the empty picture).
   int width() const { return width_; }
   int decimals() const { return decimals_; }
@@ -52,7 +52,7 @@ class Picture {
   std::optional<std::string> read(std::string_view typed) const;
 
  private:
-  std::string spec_;
+  std::string pattern_;
   Kind kind_ = Kind::Text;
   int width_ = 0;
   int decimals_ = 0;

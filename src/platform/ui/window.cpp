@@ -146,7 +146,7 @@ char accessLetterOf(std::string_view text) {
 char Control::accessLetter() const { return accessLetterOf(text_); }
 
 Control& Control::setText(std::string t) { text_ = std::move(t); touch(); return *this; }
-Control& Control::setPicture(std::string_view spec) { picture_ = Picture(spec); touch(); return *this; }
+Control& Control::setPicture(std::string_view pattern) { picture_ = Picture(pattern); touch(); return *this; }
 Control& Control::tip(std::string t) { tip_ = std::move(t); touch(); return *this; }
 Control& Control::in(std::string p) { parent_ = std::move(p); touch(); return *this; }
 Control& Control::hide(bool on) { hidden_ = on; touch(); return *this; }
@@ -479,7 +479,7 @@ std::string Window::type(std::string_view name, std::string_view text) {
       auto v = c->picture().empty() ? std::optional<std::string>(std::string(text))
                                     : c->picture().read(text);
       if (!v) return "el valor \"" + std::string(text) + "\" no es válido para " + c->name() +
-                     " (" + c->picture().spec() + ")";
+                     " (" + c->picture().pattern() + ")";
       if (c->binding() && !c->binding()->set(*v))
         return "el valor \"" + std::string(text) + "\" no es válido para " + c->name();
       c->setScreen(c->picture().empty() ? *v : c->picture().format(*v));

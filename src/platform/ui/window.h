@@ -122,7 +122,7 @@ class Control {
 
   // Builders; each returns the control for chaining.
   Control& setText(std::string t);
-  Control& setPicture(std::string_view spec);  // REQUIRES: a valid picture (picture.h)
+  Control& setPicture(std::string_view pattern);  // REQUIRES: a valid picture (picture.h)
   Control& tip(std::string t);
   Control& in(std::string parentName);  // lies on that tab, group box or option group
   Control& hide(bool on = true);

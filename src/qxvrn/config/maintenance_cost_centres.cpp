@@ -148,7 +148,7 @@ void Tvrn_BrwCCM() {
     dict::Globals& g = dict::globals();
     br.window().setTitle(rtrimmed(g.GLO_DESCPMTO.get()));
     g.areaFilter = g.GLO_STRING99.get();
-    br.spec().orders[0].range = {rtrimmed(g.areaFilter.get())};
+    br.layout().orders[0].range = {rtrimmed(g.areaFilter.get())};
   });
   b.run();
   // The next caller names its area and title again, even after a refused access.

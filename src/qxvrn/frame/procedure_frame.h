@@ -9,7 +9,7 @@
 //
 //   ProcedureFrame frame("nen012", {"?Select:2", "?Insert:3", "?Change:3", "?Delete:3",
 //                                   "?DEN:CONCEPTO", "?DEN:GRUPO", "?Close", "?Help"});
-//   Browse b(tableDef("DEN"), spec, frame);
+//   Browse b(tableDef("DEN"), layout, frame);
 //   b.run();
 //
 // Refused access: no window, no message of the module's own, response cancelled. Rights sum 0:

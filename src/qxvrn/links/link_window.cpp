@@ -197,7 +197,7 @@ struct LinkWindow::Impl {
   dict::PlainWindow win;
 };
 
-LinkWindow::LinkWindow(LinkWindowSpec spec) : spec_(std::move(spec)), impl_(new Impl(spec_)) {
+LinkWindow::LinkWindow(LinkWindowSpec layout) : spec_(std::move(layout)), impl_(new Impl(spec_)) {
   ui::Window& w = impl_->win.window();
   dict::Globals& g = dict::globals();
   const std::string field = spec_.pathField;

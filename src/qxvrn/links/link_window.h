@@ -162,7 +162,7 @@ struct LinkWindowSpec {
 
 class LinkWindow {
  public:
-  explicit LinkWindow(LinkWindowSpec spec);
+  explicit LinkWindow(LinkWindowSpec layout);
   ~LinkWindow();
   LinkWindow(const LinkWindow&) = delete;
   LinkWindow& operator=(const LinkWindow&) = delete;

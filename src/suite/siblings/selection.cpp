@@ -19,12 +19,12 @@ using dict::BrowseSpec;
 using dict::SortOrder;
 
 void select(const char* prefix, std::string title, std::vector<BrowseColumn> columns, SortOrder order) {
-  BrowseSpec spec;
-  spec.title = std::move(title);
-  spec.listTip = spec.title;
-  spec.columns = std::move(columns);
-  spec.orders = {std::move(order)};
-  dict::Browse b(dict::tableDef(prefix), std::move(spec));
+  BrowseSpec layout;
+  layout.title = std::move(title);
+  layout.listTip = layout.title;
+  layout.columns = std::move(columns);
+  layout.orders = {std::move(order)};
+  dict::Browse b(dict::tableDef(prefix), std::move(layout));
   b.run();
 }
 

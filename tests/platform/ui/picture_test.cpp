@@ -91,7 +91,7 @@ TEST(PictureSpec, RejectsWhatIsNotAPicture) {
     EXPECT_FALSE(Picture::make(bad)) << bad;
   auto p = Picture::make("@n-$14.2");
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->spec(), "n-$14.2");
+  EXPECT_EQ(p->pattern(), "n-$14.2");
   EXPECT_EQ(p->width(), 14);
   EXPECT_EQ(p->decimals(), 2);
   EXPECT_THROW(Picture("zz"), std::invalid_argument);

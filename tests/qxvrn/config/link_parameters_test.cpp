@@ -98,7 +98,7 @@ class Probe final : public ui::Driver {
     if (!layout.count(w.title())) {
       auto& out = layout[w.title()];
       for (const auto& c : w.controls())
-        out.push_back({c->name(), ui::kindName(c->kind()), c->text(), c->picture().spec(), c->tip(), c->parent()});
+        out.push_back({c->name(), ui::kindName(c->kind()), c->text(), c->picture().pattern(), c->tip(), c->parent()});
     }
     focus.emplace_back(w.title(), w.focused());
     return d_.nextEvent(w);

@@ -30,8 +30,8 @@ std::string locatorControl(const BrowseLocator& l) {
 
 Table& Browse::table(const TableDef& d) { return ::qx::dict::table(d); }
 
-Browse::Browse(const TableDef& def, BrowseSpec spec, FrameHooks& frame)
-    : def_(def), spec_(std::move(spec)), frame_(frame), win_(spec_.title) {
+Browse::Browse(const TableDef& def, BrowseSpec layout, FrameHooks& frame)
+    : def_(def), spec_(std::move(layout)), frame_(frame), win_(spec_.title) {
   if (spec_.orders.empty()) spec_.orders.push_back(SortOrder{});
   if (spec_.pageSize < 3) spec_.pageSize = 3;
   for (const SortOrder& o : spec_.orders) {

@@ -98,7 +98,7 @@ class Browse final : public WindowSite {
   // Builds the window (sheet and tabs, locators, list, buttons, in that order); the procedure may
   // add controls of its own before run(). REQUIRES: def outlives the browse; every order's key,
   // range and locator field belong to def; every join's table exists.
-  Browse(const TableDef& def, BrowseSpec spec, FrameHooks& frame = noFrame());
+  Browse(const TableDef& def, BrowseSpec layout, FrameHooks& frame = noFrame());
   ~Browse() override;
 
   // The window's own events the browse does not handle go here first; true when taken.
@@ -117,8 +117,8 @@ class Browse final : public WindowSite {
 
   Table& table() { return table(def_); }
   const TableDef& def() const { return def_; }
-  BrowseSpec& spec() { return spec_; }
-  // The order in use (index into spec().orders).
+  BrowseSpec& layout() { return spec_; }
+  // The order in use (index into layout().orders).
   int order() const { return order_; }
   void setOrder(int i);
   // Re-reads the page, positioned on rec (a row of the table by ID) or at the start when null.

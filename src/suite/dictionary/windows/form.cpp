@@ -53,8 +53,8 @@ std::string promptLabel(const ui::Control* p, const std::string& fallback) {
 
 }  // namespace
 
-Form::Form(const TableDef& def, FormSpec spec, FrameHooks& frame)
-    : def_(def), spec_(std::move(spec)), frame_(frame), win_(spec_.title), table_(&::qx::dict::table(def)) {
+Form::Form(const TableDef& def, FormSpec layout, FrameHooks& frame)
+    : def_(def), spec_(std::move(layout)), frame_(frame), win_(spec_.title), table_(&::qx::dict::table(def)) {
   if (!spec_.image) spec_.image = defaultImage;
   if (spec_.imageSize <= 0) spec_.imageSize = defaultImageSize(def_);
   if (spec_.historyId.empty()) spec_.historyId = spec_.title;

@@ -83,7 +83,7 @@ class Form final : public WindowSite {
   // Builds the window: per field its prompt and entry (and the "..." button of its lookup right
   // after it), then "Aceptar", "Cancelar", "Ayuda". The procedure may add controls before run().
   // REQUIRES: def outlives the form; every field and lookup names a field of def.
-  Form(const TableDef& def, FormSpec spec, FrameHooks& frame = noFrame());
+  Form(const TableDef& def, FormSpec layout, FrameHooks& frame = noFrame());
   ~Form() override;
 
   // The window's events the form does not handle go here first; true when taken.
