@@ -30,12 +30,20 @@ async function call(method, url, body) {
   const res = await fetch(url, opts);
   let data = null;
   try { data = await res.json(); } catch (e) { data = null; }
-  if (res.status === 401) { window.location.href = '/login.html'; throw new HttpError(401, 'sesión terminada'); }
+  if (res.status === 401) { toLogin(); throw new HttpError(401, 'sesión terminada'); }
   if (!res.ok) throw new HttpError(res.status, (data && data.error) || ('Error ' + res.status));
   return data;
 }
 
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+
+// One navigation to the sign-in page, however many requests learn that the session is gone.
+let leaving = false;
+function toLogin() {
+  if (leaving) return;
+  leaving = true;
+  window.location.href = '/login.html';
+}
 
 // ---------- helpers ----------
 
@@ -1107,7 +1115,7 @@ document.addEventListener('keydown', (ev) => {
 
 document.getElementById('logout').addEventListener('click', async () => {
   try { await call('POST', '/api/logout'); } catch (e) { /* gone already */ }
-  window.location.href = '/login.html';
+  toLogin();
 });
 
 async function boot() {
