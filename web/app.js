@@ -4,6 +4,8 @@
 // top one usable, and the message box or file dialog shown over it.
 
 const STANDARD_BUTTONS = ['?ok', '?cancel', '?help', '?select', '?insert', '?change', '?delete', '?close'];
+// Buttons that close or confirm a window sit at its foot, whatever the procedure named them.
+const FOOT_TEXTS = ['aceptar', 'cancelar', 'ayuda', 'salir'];
 const BUTTON_TEXT = { OK: 'Aceptar', Yes: 'Sí', No: 'No', Cancel: 'Cancelar' };
 const ICONS = { information: 'i', question: '?', exclamation: '!', none: '' };
 
@@ -305,7 +307,11 @@ function layout(lane, container, items, byParent, foot) {
       return;
     }
     if (c.kind === 'button') {
-      if (foot && STANDARD_BUTTONS.includes(name)) { foot.append(control(lane, c, byParent)); return; }
+      const text = (c.text || '').replace(/&/g, '').trim().toLowerCase();
+      if (foot && (STANDARD_BUTTONS.includes(name) || (!c.parent && FOOT_TEXTS.includes(text)))) {
+        foot.append(control(lane, c, byParent));
+        return;
+      }
       if (!buttons) {
         buttons = el('div', 'button-row');
         container.append(buttons);

@@ -126,12 +126,13 @@ void housingRun(ui::Window* w, std::string_view fund, bool erase) {
 }
 
 void Tvrn_WdwExpViv() {
-  LinkWindow w({"Tvrn:WdwExpViv", "Enlace de Vivienda", "Archivo de Enlace de Vivienda", "ARH_VIV",
-                "ARCHIVO DE DAVIVIENDA", {"?ENL:ARH_VIV", "?Loc:Fondo", "?Close", "?Button2"}});
   std::string fund = "2";  // LOC:FONDO
-  ui::Window& win = w.window();
-  win.prompt("?Prompt:Fondo", "Fondo :").in("?Tab1");
-  win.entry("?Loc:Fondo", "s1", ui::bindText(fund)).tip("Fondo de Vivienda").in("?Tab1");
+  LinkWindow w({"Tvrn:WdwExpViv", "Enlace de Vivienda", "Archivo de Enlace de Vivienda", "ARH_VIV",
+                "ARCHIVO DE DAVIVIENDA", {"?ENL:ARH_VIV", "?Loc:Fondo", "?Close", "?Button2"},
+                [&fund](ui::Window& win) {
+                  win.prompt("?Prompt:Fondo", "Fondo :").in("?Tab1");
+                  win.entry("?Loc:Fondo", "s1", ui::bindText(fund)).tip("Fondo de Vivienda").in("?Tab1");
+                }});
   w.run([&fund](LinkWindow& lw) { housingRun(&lw.window(), fund, lw.erasePrevious()); });
 }
 

@@ -212,6 +212,7 @@ LinkWindow::LinkWindow(LinkWindowSpec layout) : spec_(std::move(layout)), impl_(
                                        }))
                           .in("?Group1");
   if (!spec_.pathTip.empty()) path.tip(spec_.pathTip);
+  if (spec_.ownFields) spec_.ownFields(w);
   w.check("?LOC:BRRFIL", "Borrar Exportación Anterior ", ui::bindBool(erase_))
       .tip("Borrar Exportación Anterior")
       .in("?Tab1");

@@ -158,6 +158,8 @@ struct LinkWindowSpec {
   std::string pathField;    // ENL column of the file's path, "ARH_MUTRA"
   std::string pathTip;      // tooltip of the path entry; empty for none
   std::vector<std::string> controls;  // the controls subject to per-control restrictions
+  // The link's own fields, added on the tab "?Tab1" right below the file group; none when empty.
+  std::function<void(ui::Window&)> ownFields;
 };
 
 class LinkWindow {
@@ -167,8 +169,6 @@ class LinkWindow {
   LinkWindow(const LinkWindow&) = delete;
   LinkWindow& operator=(const LinkWindow&) = delete;
 
-  // The window, to add a link's own fields before run(): they go on the tab "?Tab1", after the
-  // group.
   ui::Window& window();
   // LOC:BRRFIL as taken from the screen.
   bool erasePrevious() const { return erase_; }
