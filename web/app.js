@@ -6,6 +6,11 @@
 const STANDARD_BUTTONS = ['?ok', '?cancel', '?help', '?select', '?insert', '?change', '?delete', '?close'];
 // Buttons that close or confirm a window sit at its foot, whatever the procedure named them.
 const FOOT_TEXTS = ['aceptar', 'cancelar', 'ayuda', 'salir'];
+// The standard buttons' picture files, drawn as glyphs.
+const ICON_GLYPHS = {
+  'aceptar.ico': '✔', 'cancelar.ico': '✖', 'exits.ico': '⏏', 'select.ico': '☑',
+  'a.ico': '＋', 'c.ico': '✎', 'b.ico': '✖',
+};
 const BUTTON_TEXT = { OK: 'Aceptar', Yes: 'Sí', No: 'No', Cancel: 'Cancelar' };
 const ICONS = { information: 'i', question: '?', exclamation: '!', none: '' };
 
@@ -183,7 +188,28 @@ async function poll() {
   }
 }
 
+// A click on a check box is shown at once; a state the server drew before it saw the click must
+// not undo it. The click stands until the server shows the same value, or for a short while.
+const ECHO_WAIT_MS = 1500;
+let lastState = null;
+function clicked(lane, name, value) {
+  lane.clicks = lane.clicks || new Map();
+  lane.clicks.set(name, { value, at: Date.now() });
+}
+function awaitingEcho(lane, name, serverValue) {
+  const mine = lane.clicks && lane.clicks.get(name);
+  if (!mine) return false;
+  const age = Date.now() - mine.at;
+  if (mine.value === serverValue || age >= ECHO_WAIT_MS) {
+    lane.clicks.delete(name);
+    return false;
+  }
+  setTimeout(() => { if (lastState) render(lastState); }, ECHO_WAIT_MS - age + 10);
+  return true;
+}
+
 function render(st) {
+  lastState = st;
   running = st.running;
   document.body.classList.toggle('busy', !!running);
   if (st.notice) showNotice(st.notice);
@@ -398,6 +424,13 @@ function control(lane, c, byParent) {
       b.type = 'button';
       b.dataset.control = c.name;
       accessText(b, c.text);
+      const glyph = ICON_GLYPHS[lc(c.icon || '')];
+      if (glyph) {
+        const g = el('span', 'icon', glyph);
+        g.setAttribute('aria-hidden', 'true');
+        g.title = c.icon;
+        b.prepend(g);
+      }
       if (c.default) b.classList.add('default');
       b.addEventListener('click', () => send(lane, { event: 'accepted', control: c.name }));
       register(lane, c, b, b);
@@ -413,6 +446,7 @@ function control(lane, c, byParent) {
       lab.append(i, t);
       i.addEventListener('change', () => {
         lane.dirty.set(c.name, i.checked);
+        clicked(lane, c.name, i.checked);
         send(lane, { event: 'accepted', control: c.name });
       });
       i.addEventListener('focus', () => { lane.focus = c.name; });
@@ -687,7 +721,7 @@ function patchWindow(lane, w, fresh) {
           accessText(t, c.text);
         }
         if (c.kind === 'button') e.node.classList.toggle('default', !!c.default);
-        if (c.kind === 'check') e.input.checked = !!c.checked;
+        if (c.kind === 'check' && !awaitingEcho(lane, c.name, !!c.checked)) e.input.checked = !!c.checked;
         if (c.kind === 'radio') e.input.checked = (optionValues.get(lc(c.parent)) || '').trimEnd() === (c.radioValue || '').trimEnd();
         break;
       case 'entry': case 'spin':
@@ -746,9 +780,11 @@ function patchWindow(lane, w, fresh) {
   });
   // The focus goes where the procedure put it (a field sent back after a failed check, the first
   // field of a new window), unless it only followed what the user typed.
-  if (fresh || (w.focus && w.focus !== lane.serverFocus && lc(w.focus) !== lc(lane.typed || ''))) {
+  const followed = lc(w.focus) === lc(lane.typed || '') || (lane.unanswered && lane.unanswered.has(lc(w.focus)));
+  if (fresh || (w.focus && w.focus !== lane.serverFocus && !followed)) {
     if (!focusControl(lane, w.focus) && fresh) focusFirst(lane);
   }
+  if (lc(w.focus) === lc(lane.typed || '') && lane.unanswered) lane.unanswered.clear();
   lane.serverFocus = w.focus;
 }
 
@@ -778,6 +814,9 @@ async function send(lane, ev) {
   if (Object.keys(values).length) ev.values = values;
   if (ev.control) lane.typed = ev.control;
   else if (lane.dirty.size) lane.typed = [...lane.dirty.keys()].pop();
+  // Every control sent and not yet answered: a state drawn before the server saw the latest of
+  // them may still name an earlier one as the focus.
+  if (lane.typed) (lane.unanswered = lane.unanswered || new Set()).add(lc(lane.typed));
   lane.dirty.clear();
   try {
     await call('POST', '/api/event', { lane: lane.number, window: lane.win.id, event: ev });

@@ -96,7 +96,7 @@ test("Tab, Enter and Esc in the form, and Ctrl+' gives the last saved value", as
   // Enter accepts the value; on the form's last field it presses the default button "Aceptar".
   assert.equal(await form.locator('button.default').textContent(), 'Aceptar');
   await code.fill('2103');
-  await page.keyboard.press('Enter');
+  await code.press('Enter');
   await list.locator('tbody tr', { hasText: '2103' }).waitFor();
   assert.equal(sql(dir, "select count(*) from CCM where CCOSTO='2103'"), '1');
   await form.waitFor({ state: 'detached' });
@@ -132,6 +132,8 @@ test('the file dialog lists only the allowed folders and an upload lands in the 
   await form.locator('button', { hasText: '...' }).click();
   const box = page.locator('.dialog.file');
   await box.waitFor();
+  // The folders arrive from the server after the box is drawn.
+  await box.locator('.file-roots .root').nth(1).waitFor();
   const roots = await box.locator('.file-roots .root').allTextContents();
   assert.deepEqual(roots.sort(), [importDir, shared].sort());
   // The import folder comes first and has no way up.

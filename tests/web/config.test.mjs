@@ -39,6 +39,8 @@ const typed = [
 
 test('insert a distribution concept through its form: lookup, listed, logged', async () => {
   const page = await newPage(browser);
+  const sent = [];
+  page.on('request', (r) => { if (r.url().includes('/api/event')) sent.push(r.postData()); });
   await signIn(page, server.url, demo.user, demo.password);
   await menu(page, 'Administracion', 'Conceptos de Distribucion Contable');
   const browse = win(page, 'Conceptos de Distribucion Contable');
@@ -82,9 +84,14 @@ test('insert a distribution concept through its form: lookup, listed, logged', a
   // Listed with the description read from the concept table; the third party shows 10 characters.
   const row = list.locator('tbody tr', { hasText: 'NOMAJU' });
   await row.waitFor();
-  const rows = await cells(list);
+  // The list may be drawn again meanwhile (the refresh after the form): read it until it settles.
+  let rows = await cells(list);
+  for (let i = 0; i < 50 && !rows.find((r) => r[7] === 'NOMAJU'); i++) {
+    await new Promise((r) => setTimeout(r, 100));
+    rows = await cells(list);
+  }
   assert.deepEqual(rows.find((r) => r[7] === 'NOMAJU'),
-    ['299', 'AJUSTE AL PESO', '07', '5105950010001', '800123456', 'N', '2505050199', 'NOMAJU']);
+    ['299', 'AJUSTE AL PESO', '07', '5105950010001', '800123456', 'N', '2505050199', 'NOMAJU'], sent.join('\n'));
   assert.equal(Number(sql(dir, 'select count(*) from DEN')), before + 1);
   assert.equal(sql(dir, "select CONCEPTO||'|'||GRUPO||'|'||CUENTA||'|'||CUENTA_CR||'|'||TERCERO||'|'||TIPO_TERC||'|'||COMPROBANTE from DEN where COMPROBANTE='NOMAJU'"),
     '299|07|5105950010001|2505050199|800123456|N|NOMAJU');
