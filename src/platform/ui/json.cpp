@@ -37,6 +37,7 @@ json toJson(const Window& w) {
               {"picture", c.picture().pattern()},
               {"width", c.picture().width()},
               {"tip", c.tip()},
+              {"icon", c.icon()},
               {"parent", c.parent()},
               {"hidden", c.hidden()},
               {"disabled", c.disabled()},

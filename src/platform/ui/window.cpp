@@ -148,6 +148,7 @@ char Control::accessLetter() const { return accessLetterOf(text_); }
 Control& Control::setText(std::string t) { text_ = std::move(t); touch(); return *this; }
 Control& Control::setPicture(std::string_view pattern) { picture_ = Picture(pattern); touch(); return *this; }
 Control& Control::tip(std::string t) { tip_ = std::move(t); touch(); return *this; }
+Control& Control::setIcon(std::string file) { icon_ = std::move(file); touch(); return *this; }
 Control& Control::in(std::string p) { parent_ = std::move(p); touch(); return *this; }
 Control& Control::hide(bool on) { hidden_ = on; touch(); return *this; }
 Control& Control::disable(bool on) { disabled_ = on; touch(); return *this; }

@@ -110,6 +110,8 @@ class Control {
   char accessLetter() const;
   const Picture& picture() const { return picture_; }
   const std::string& tip() const { return tip_; }
+  // The picture file shown on a button ("Aceptar.ICO", "Exits.ico"); empty for none.
+  const std::string& icon() const { return icon_; }
   const std::string& parent() const { return parent_; }
   bool hidden() const { return hidden_; }
   bool disabled() const { return disabled_; }
@@ -129,6 +131,7 @@ class Control {
   Control& disable(bool on = true);
   Control& require(bool on = true);
   Control& setDefault(bool on = true);
+  Control& setIcon(std::string file);
   Control& setBinding(BindingPtr b);
   Control& setScreen(std::string s);
   // Check box: the values stored for checked and unchecked (default "1" and "0").
@@ -171,6 +174,7 @@ class Control {
   std::string text_;
   Picture picture_;
   std::string tip_;
+  std::string icon_;
   std::string parent_;
   bool hidden_ = false, disabled_ = false, required_ = false, default_ = false;
   BindingPtr binding_;

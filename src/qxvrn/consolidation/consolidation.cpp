@@ -575,8 +575,8 @@ void Tvrn_WinConsol() {
   w.addProgress("?Progress1", "?GLO:DESC");
   win.at("?GLO:DESC").in("?Tab1");
   win.at("?Progress1").in("?Tab1");
-  win.button("?Button2", "Aceptar").setDefault();
-  win.button("?Close", "Cancelar");
+  win.button("?Button2", "Aceptar").setDefault().setIcon("Aceptar.ICO");
+  win.button("?Close", "Cancelar").setIcon("cancelar.ico");
   if (w.open()) {
     while (auto ev = w.accept()) {
       if (ev->accepted("?Close")) {

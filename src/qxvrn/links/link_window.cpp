@@ -219,8 +219,8 @@ LinkWindow::LinkWindow(LinkWindowSpec layout) : spec_(std::move(layout)), impl_(
   w.progress("?GLO:TREG", ui::bind([&g] { return std::to_string(g.GLO_TREG.get()); },
                                    [&g](std::string_view v) { return g.GLO_TREG.setText(v); }))
       .in("?Tab1");
-  w.button("?Button2", "Aceptar").setDefault();
-  w.button("?Close", "Cancelar");
+  w.button("?Button2", "Aceptar").setDefault().setIcon("Aceptar.ICO");
+  w.button("?Close", "Cancelar").setIcon("cancelar.ico");
 }
 
 LinkWindow::~LinkWindow() { delete impl_; }

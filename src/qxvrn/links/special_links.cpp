@@ -105,7 +105,7 @@ class Hub {
     win_.entry("?GLO:MES_M", "s2", bindGlobal(g_.GLO_MES_M)).in("?Tab1");
     win_.button("?CallLookCPC", "...").in("?Tab1");
     for (const LinkButton& b : kButtons) win_.button(b.control, b.text).hide();
-    win_.button("?Close", "Salir");
+    win_.button("?Close", "Salir").setIcon("Exits.ico");
   }
 
   // Opening, just before the window takes events.

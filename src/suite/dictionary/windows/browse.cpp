@@ -73,11 +73,11 @@ Browse::Browse(const TableDef& def, BrowseSpec layout, FrameHooks& frame)
   for (const BrowseColumn& c : spec_.columns) cols.push_back({c.header, c.picture, c.group});
   auto& list = win_.list(spec_.list, cols);
   if (!spec_.listTip.empty()) list.tip(spec_.listTip);
-  win_.button(spec_.buttons.select, kSelectText);
-  win_.button(spec_.buttons.insert, kInsertText);
-  win_.button(spec_.buttons.change, kChangeText);
-  win_.button(spec_.buttons.del, kDeleteText);
-  win_.button(spec_.buttons.close, kCloseText);
+  win_.button(spec_.buttons.select, kSelectText).setIcon("select.ico");
+  win_.button(spec_.buttons.insert, kInsertText).setIcon("A.ICO");
+  win_.button(spec_.buttons.change, kChangeText).setIcon("c.ico");
+  win_.button(spec_.buttons.del, kDeleteText).setIcon("b.ico");
+  win_.button(spec_.buttons.close, kCloseText).setIcon("Exits.ico");
   win_.button(spec_.buttons.help, kHelpText);
   // The list's pop-up menu offers the actions; an item goes away with its button.
   const BrowseButtons& b = spec_.buttons;

@@ -74,8 +74,8 @@ Form::Form(const TableDef& def, FormSpec layout, FrameHooks& frame)
       throw std::logic_error("la búsqueda de " + spec_.title + " es de un campo desconocido: " + l.field);
     lookedDef(l).key(l.key);
   }
-  win_.button(spec_.ok, "Aceptar").setDefault();
-  win_.button(spec_.cancel, "Cancelar");
+  win_.button(spec_.ok, "Aceptar").setDefault().setIcon("Aceptar.ICO");
+  win_.button(spec_.cancel, "Cancelar").setIcon("cancelar.ico");
   win_.button(spec_.help, "Ayuda");
 }
 
