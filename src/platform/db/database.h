@@ -47,6 +47,8 @@ class Cursor {
   // Column i of the current row. REQUIRES: next() returned true.
   virtual bool isNull(int i) const = 0;
   virtual std::string text(int i) const = 0;    // "" for null
+  // As text(), without a copy: valid until the next call on this cursor.
+  virtual std::string_view textView(int i) const = 0;
   virtual double real(int i) const = 0;         // 0 for null
   virtual std::int64_t integer(int i) const = 0;  // 0 for null
 };

@@ -47,6 +47,9 @@ class PgCursor : public Cursor {
   std::string text(int i) const override {
     return std::string(PQgetvalue(r_, row_, i), PQgetlength(r_, row_, i));
   }
+  std::string_view textView(int i) const override {
+    return std::string_view(PQgetvalue(r_, row_, i), static_cast<std::size_t>(PQgetlength(r_, row_, i)));
+  }
   double real(int i) const override {
     if (PQgetisnull(r_, row_, i)) return 0;
     return std::strtod(PQgetvalue(r_, row_, i), nullptr);

@@ -65,6 +65,10 @@ class SqliteCursor : public Cursor {
     auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
     return p ? std::string(p, sqlite3_column_bytes(st_, i)) : std::string();
   }
+  std::string_view textView(int i) const override {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, i))) : std::string_view();
+  }
   double real(int i) const override { return sqlite3_column_double(st_, i); }
   std::int64_t integer(int i) const override { return sqlite3_column_int64(st_, i); }
 
@@ -88,7 +92,7 @@ class SqliteConnection : public Connection {
     sqlite3_busy_timeout(h_, 30000);
     sqlite3_extended_result_codes(h_, 1);
     try {
-      exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
+      exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=1073741824");
     } catch (...) {
       sqlite3_close(h_);
       throw;

@@ -65,7 +65,12 @@ Record::Slot& Record::slot(int i, FieldType t) {
 
 const std::string& Record::text(int i) const { return slot(i, FieldType::Text).s; }
 void Record::setText(int i, std::string_view v) {
-  slot(i, FieldType::Text).s = fitText(v, def_->fields[static_cast<std::size_t>(i)].width);
+  Slot& s = slot(i, FieldType::Text);
+  const int width = def_->fields[static_cast<std::size_t>(i)].width;
+  v = rtrim(v);
+  // In place, so that a buffer loaded row after row keeps its storage.
+  if (width <= 0 || v.size() <= static_cast<std::size_t>(width)) s.s.assign(v.data(), v.size());
+  else s.s = fitText(v, width);
 }
 double Record::real(int i) const { return slot(i, FieldType::Real).d; }
 void Record::setReal(int i, double v) { slot(i, FieldType::Real).d = v; }

@@ -26,7 +26,8 @@ struct OrderCol {
 
 }  // namespace
 
-// The table's names as written in SQL on the backend in use.
+// The table's names as written in SQL on the backend in use, and the SQL of each key's reads,
+// built once per access object and connection.
 struct Table::Names {
   Names(const TableDef& def, db::Backend b) : pg(b == db::Backend::PostgreSQL) {
     table = db::quoteName(pg, def.prefix);
@@ -37,12 +38,22 @@ struct Table::Names {
       select += ", " + cols.back();
     }
     select += " FROM " + table;
+    keys.resize(def.keys.size());
   }
   const std::string& col(int field) const { return field == kId ? id : cols[static_cast<std::size_t>(field)]; }
+
+  // One key: its fields, its order and the fetch statement per pattern of null (no date) fields.
+  struct Key {
+    bool ready = false;
+    std::vector<int> fields;
+    std::vector<OrderCol> order;
+    std::vector<std::pair<std::uint64_t, std::string>> fetchSql;
+  };
 
   bool pg;
   std::string table, id, select;
   std::vector<std::string> cols;
+  std::vector<Key> keys;
 };
 
 namespace {
@@ -54,9 +65,9 @@ void loadRow(db::Cursor& c, Record& r) {
   for (int i = 0; i < r.fieldCount(); ++i) {
     int col = i + 1;
     switch (def.fields[static_cast<std::size_t>(i)].type) {
-      case FieldType::Text: r.setText(i, c.text(col)); break;
+      case FieldType::Text: r.setText(i, c.textView(col)); break;
       case FieldType::Real: r.setReal(i, c.real(col)); break;
-      case FieldType::Date: r.setDate(i, c.isNull(col) ? 0 : parseIsoDate(c.text(col))); break;
+      case FieldType::Date: r.setDate(i, c.isNull(col) ? 0 : parseIsoDate(c.textView(col))); break;
       case FieldType::Long: r.setLng(i, static_cast<std::int32_t>(c.integer(col))); break;
       case FieldType::Flag: r.setFlag(i, static_cast<int>(c.integer(col))); break;
     }
@@ -188,6 +199,18 @@ std::vector<OrderCol> keyOrder(const TableDef& def, const std::vector<int>& fiel
   return cols;
 }
 
+// The key's fields and order, worked out on first use.
+Names::Key& keyOf(Names& n, const TableDef& def, std::string_view key) {
+  const KeyDef& k = def.key(key);
+  Names::Key& plan = n.keys[static_cast<std::size_t>(&k - def.keys.data())];
+  if (!plan.ready) {
+    plan.fields = keyFields(def, key);
+    plan.order = keyOrder(def, plan.fields);
+    plan.ready = true;
+  }
+  return plan;
+}
+
 std::string condSql(const std::string& col, Query::Op op, bool date, bool null) {
   using Op = Query::Op;
   if (date && null) {
@@ -216,17 +239,44 @@ int fieldOf(const TableDef& def, const std::string& name) {
 }
 
 // Conditions of q as "A = ? AND ...", with their values.
+// With onlyIndexed, a condition on a field outside it is written "+col" on SQLite, so that the
+// planner cannot read it through an index and reads along the index of the order instead.
 void whereOf(const TableDef& def, const Names& names, const Query& q, std::string& where,
-             std::vector<db::Value>& params) {
+             std::vector<db::Value>& params, const std::vector<int>* onlyIndexed = nullptr) {
   for (const Query::Cond& c : q.conds()) {
     int i = fieldOf(def, c.field);
     const FieldDef& f = def.fields[static_cast<std::size_t>(i)];
     db::Value v = boundValue(f, c.value);
     bool date = f.type == FieldType::Date;
     if (!where.empty()) where += " AND ";
-    where += condSql(names.col(i), c.op, date, isNull(v));
+    bool off = onlyIndexed && std::find(onlyIndexed->begin(), onlyIndexed->end(), i) == onlyIndexed->end();
+    where += condSql(off ? "+" + names.col(i) : names.col(i), c.op, date, isNull(v));
     if (!isNull(v)) params.push_back(std::move(v));
   }
+}
+
+// A key whose index gives q's order and holds none of the fields q holds equal, or nullptr.
+const KeyDef* keyOfOrder(const TableDef& def, const Query& q, const std::vector<OrderCol>& order) {
+  std::vector<int> held;
+  for (const Query::Cond& c : q.conds())
+    if (c.op == Query::Op::Eq) held.push_back(def.fieldIndex(c.field));
+  auto isHeld = [&](int f) { return std::find(held.begin(), held.end(), f) != held.end(); };
+  std::vector<int> want;
+  for (const OrderCol& c : order)
+    if (c.field != kId && !isHeld(c.field)) want.push_back(c.field);
+  if (want.empty()) return nullptr;
+  for (const KeyDef& k : def.keys) {
+    // Only an index the conditions do not narrow: one they do is already the planner's choice.
+    std::vector<int> have;
+    bool narrowed = false;
+    for (const std::string& name : k.fields) {
+      int f = def.fieldIndex(name);
+      narrowed |= isHeld(f);
+      have.push_back(f);
+    }
+    if (!narrowed && have == want) return &k;
+  }
+  return nullptr;
 }
 
 std::atomic<ErrorReporter*> handedReporter{nullptr};
@@ -266,6 +316,12 @@ std::vector<T> tail(const std::vector<T>& v, std::size_t from) {
 struct Table::Reading {
   std::string where;  // fixed conditions, "" for none
   std::vector<db::Value> whereParams;
+  // SQLite: the same conditions kept off every index but the one giving the order (see
+  // whereOf), "" when no index gives it. Used once a long result shows that re-sorting it for
+  // each batch costs more than reading along that index.
+  std::string alongOrder;
+  bool steer = false;
+  int loads = 0;
   std::vector<OrderCol> order;  // ends with ID, so every row has its own place
   // Leading order columns the conditions hold equal: left out of the position comparison, so
   // the database can seek past the equal part of the index instead of reading it again.
@@ -276,7 +332,9 @@ struct Table::Reading {
   // The order values of the row last read.
   std::vector<db::Value> last;
   bool hasLast = false;
+  // Rows of the batch: the first `rows` are read; the buffers are kept for the next batch.
   std::vector<Record> batch;
+  std::size_t rows = 0;
   std::size_t pos = 0;
   bool exhausted = false;
 };
@@ -305,6 +363,12 @@ db::Connection& Table::conn() {
   return *conn_;
 }
 
+std::unique_ptr<Table::Reading> Table::newReading() {
+  auto r = std::make_unique<Reading>();
+  if (reading_) r->batch = std::move(reading_->batch);
+  return r;
+}
+
 bool Table::failQuery(const db::Error& e) {
   fatalStop("ERROR EN CONSULTA DE " + def_->prefix + " " + e.what());
   return false;
@@ -313,24 +377,34 @@ bool Table::failQuery(const db::Error& e) {
 void Table::setBatchSize(int n) { batch_ = n < 1 ? 1 : n; }
 
 bool Table::fetch(std::string_view key) {
-  std::vector<int> fields = keyFields(*def_, key);
   db::Connection& c = conn();
-  const Names& n = *names_;
-  std::string sql = n.select + " WHERE ";
-  std::vector<db::Value> params;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    db::Value v = rec_.value(fields[i]);
-    if (i) sql += " AND ";
-    if (isNull(v)) {
-      sql += n.col(fields[i]) + " IS NULL";
-    } else {
-      sql += n.col(fields[i]) + " = ?";
-      params.push_back(std::move(v));
+  Names& n = *names_;
+  Names::Key& k = keyOf(n, *def_, key);
+  std::vector<db::Value>& params = params_;
+  params.clear();
+  std::uint64_t nulls = 0;
+  for (std::size_t i = 0; i < k.fields.size(); ++i) {
+    params.push_back(rec_.value(k.fields[i]));
+    if (isNull(params.back())) {
+      nulls |= std::uint64_t{1} << (i % 64);
+      params.pop_back();
     }
   }
-  sql += orderClause(n, keyOrder(*def_, fields), false) + " LIMIT 1";
+  const std::string* sql = nullptr;
+  for (const auto& [mask, text] : k.fetchSql)
+    if (mask == nulls) sql = &text;
+  if (!sql) {
+    std::string text = n.select + " WHERE ";
+    for (std::size_t i = 0; i < k.fields.size(); ++i) {
+      if (i) text += " AND ";
+      text += n.col(k.fields[i]) + ((nulls >> (i % 64)) & 1 ? " IS NULL" : " = ?");
+    }
+    text += orderClause(n, k.order, false) + " LIMIT 1";
+    k.fetchSql.emplace_back(nulls, std::move(text));
+    sql = &k.fetchSql.back().second;
+  }
   try {
-    auto cur = c.query(sql, params);
+    auto cur = c.query(*sql, params);
     if (!cur->next()) return false;
     loadRow(*cur, rec_);
     return true;
@@ -340,9 +414,11 @@ bool Table::fetch(std::string_view key) {
 }
 
 void Table::set(std::string_view key, int leadingFields) {
-  std::vector<int> fields = keyFields(*def_, key);
-  auto r = std::make_unique<Reading>();
-  r->order = keyOrder(*def_, fields);
+  conn();
+  const Names::Key& k = keyOf(*names_, *def_, key);
+  const std::vector<int>& fields = k.fields;
+  auto r = newReading();
+  r->order = k.order;
   std::size_t n = leadingFields < 0 ? fields.size() : std::min<std::size_t>(leadingFields, fields.size());
   for (std::size_t i = 0; i < n; ++i) {
     r->startCols.push_back(r->order[i]);
@@ -352,12 +428,13 @@ void Table::set(std::string_view key, int leadingFields) {
 }
 
 void Table::scan(std::string_view key, int n) {
-  std::vector<int> fields = keyFields(*def_, key);
+  conn();
+  const Names::Key& k = keyOf(*names_, *def_, key);
+  const std::vector<int>& fields = k.fields;
   if (n < 1 || n > static_cast<int>(fields.size()))
     throw std::logic_error("scan de " + def_->prefix + " con " + std::to_string(n) + " campos de llave");
-  auto r = std::make_unique<Reading>();
-  r->order = keyOrder(*def_, fields);
-  conn();
+  auto r = newReading();
+  r->order = k.order;
   for (int i = 0; i < n; ++i) {
     const std::string& col = names_->col(fields[i]);
     db::Value v = rec_.value(fields[i]);
@@ -374,13 +451,13 @@ void Table::scan(std::string_view key, int n) {
 }
 
 void Table::setNatural() {
-  auto r = std::make_unique<Reading>();
+  auto r = newReading();
   r->order = {{kId, false}};
   reading_ = std::move(r);
 }
 
 void Table::query(const Query& q) {
-  auto r = std::make_unique<Reading>();
+  auto r = newReading();
   conn();
   whereOf(*def_, *names_, q, r->where, r->whereParams);
   if (!q.orderKey().empty())
@@ -391,6 +468,13 @@ void Table::query(const Query& q) {
     r->order.push_back({f, def_->fields[static_cast<std::size_t>(f)].type == FieldType::Date});
   }
   r->order.push_back({kId, false});
+  if (!names_->pg && !r->where.empty()) {
+    if (const KeyDef* k = keyOfOrder(*def_, q, r->order)) {
+      std::vector<int> indexed = keyFields(*def_, k->name);
+      std::vector<db::Value> same;
+      whereOf(*def_, *names_, q, r->alongOrder, same, &indexed);
+    }
+  }
   while (r->fixed + 1 < r->order.size()) {
     int f = r->order[r->fixed].field;
     bool held = false;
@@ -404,13 +488,13 @@ void Table::query(const Query& q) {
 
 bool Table::loadBatch() {
   Reading& r = *reading_;
-  r.batch.clear();
+  r.rows = 0;
   r.pos = 0;
   db::Connection& c = conn();
   const Names& n = *names_;
   std::string sql = n.select;
   std::vector<db::Value> params = r.whereParams;
-  std::string cond = r.where;
+  std::string cond = r.steer ? r.alongOrder : r.where;
   auto addCompare = [&](const std::vector<OrderCol>& cols, const std::vector<db::Value>& vals, Cmp cmp) {
     if (cols.empty()) return;
     if (!cond.empty()) cond += " AND ";
@@ -424,29 +508,40 @@ bool Table::loadBatch() {
   try {
     auto cur = c.query(sql, params);
     while (cur->next()) {
-      r.batch.emplace_back(*def_);
-      loadRow(*cur, r.batch.back());
+      if (r.rows == r.batch.size()) r.batch.emplace_back(*def_);
+      loadRow(*cur, r.batch[r.rows++]);
+    }
+    if (++r.loads == 1 && static_cast<int>(r.rows) == batch_ && !r.alongOrder.empty()) {
+      // Each batch of the planner's choice reads and sorts every selected row again; reading
+      // along the order's index costs one pass over the table for the whole reading.
+      std::string est = "SELECT COUNT(*), (SELECT MAX(" + n.id + ") FROM " + n.table + ") FROM " + n.table +
+                        " WHERE " + r.where;
+      auto e = c.query(est, r.whereParams);
+      if (e->next()) {
+        double selected = static_cast<double>(e->integer(0)), all = static_cast<double>(e->integer(1));
+        r.steer = selected * selected > 2.0 * batch_ * all;
+      }
     }
   } catch (const db::Error& e) {
-    r.batch.clear();
+    r.rows = 0;
     r.exhausted = true;
     return failQuery(e);
   }
-  if (static_cast<int>(r.batch.size()) < batch_) r.exhausted = true;
-  return !r.batch.empty();
+  if (static_cast<int>(r.rows) < batch_) r.exhausted = true;
+  return r.rows > 0;
 }
 
 bool Table::next() {
   if (!reading_) return false;
   Reading& r = *reading_;
-  if (r.pos >= r.batch.size()) {
+  if (r.pos >= r.rows) {
     if (r.exhausted || !loadBatch()) return false;
   }
   Record& row = r.batch[r.pos++];
-  r.last.clear();
-  for (const OrderCol& c : r.order) r.last.push_back(orderValue(row, c));
+  r.last.resize(r.order.size());
+  for (std::size_t i = 0; i < r.order.size(); ++i) r.last[i] = orderValue(row, r.order[i]);
   r.hasLast = true;
-  rec_ = std::move(row);
+  std::swap(rec_, row);
   return true;
 }
 
@@ -472,7 +567,7 @@ bool Table::previous() {
     r.last.clear();
     for (const OrderCol& oc : r.order) r.last.push_back(orderValue(row, oc));
     r.hasLast = true;
-    r.batch.clear();
+    r.rows = 0;
     r.pos = 0;
     r.exhausted = false;
     rec_ = std::move(row);

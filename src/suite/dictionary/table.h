@@ -144,6 +144,7 @@ class Table {
   struct Reading;
   db::Connection& conn();
   bool loadBatch();
+  std::unique_ptr<Reading> newReading();
   bool failQuery(const db::Error& e);
 
   const TableDef* def_;
@@ -153,6 +154,7 @@ class Table {
   Record rec_;
   int batch_ = 500;
   std::unique_ptr<Reading> reading_;
+  std::vector<db::Value> params_;  // reused by fetch()
 
  public:
   struct Names;  // SQL spelling of the table's names; internal
