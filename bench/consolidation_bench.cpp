@@ -5,6 +5,8 @@
 // QXVRN_BENCH_EMPLOYEES: employees of the demo database (default 24000: the payroll 01/01 then
 // holds about 13,000 employees and 390,000 movement rows in the current period).
 #include <benchmark/benchmark.h>
+
+#include "demo_bench.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,53 +29,9 @@ namespace {
 
 using namespace qx;
 
-int employees() {
-  const char* v = std::getenv("QXVRN_BENCH_EMPLOYEES");
-  int n = v ? std::atoi(v) : 0;
-  return n > 0 ? n : 24000;
-}
+using BenchDb = bench::DemoDb;
 
-struct BenchDb {
-  std::shared_ptr<db::Database> db;
-  std::filesystem::path folder;  // working folder (MEK files, MVORN.INI) and SQLite file
-  std::string schema, adminUrl;  // PostgreSQL
-
-  ~BenchDb() {
-    db.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    try {
-      if (!schema.empty()) db::open(adminUrl)->connection().exec("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "limpieza: %s\n", e.what());
-    }
-  }
-};
-
-BenchDb* benchDb(bool postgres) {
-  static std::unique_ptr<BenchDb> dbs[2];
-  auto& slot = dbs[postgres ? 1 : 0];
-  if (slot) return slot.get();
-  const char* url = std::getenv("QXVRN_TEST_PG");
-  if (postgres && !(url && *url)) return nullptr;
-  auto b = std::make_unique<BenchDb>();
-  std::string tmpl = (std::filesystem::temp_directory_path() / "qxvrn-bench-XXXXXX").string();
-  b->folder = ::mkdtemp(tmpl.data());
-  if (!postgres) {
-    b->db = db::open("sqlite:" + (b->folder / "bench.db").string());
-  } else {
-    b->adminUrl = url;
-    b->schema = "qxbench_consol_" + std::to_string(::getpid());
-    db::open(url)->connection().exec("CREATE SCHEMA " + b->schema);
-    std::string u = url;
-    b->db = db::open(u + (u.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + b->schema);
-  }
-  host::DemoOptions opt;
-  opt.employees = employees();
-  host::createDemoDatabase(*b->db, opt);
-  slot = std::move(b);
-  return slot.get();
-}
+BenchDb* benchDb(bool postgres) { return bench::demoDb(postgres, bench::employees(24000)); }
 
 // The demo's current period of payroll 01/01, the first ENL row in the buffer.
 BenchDb* prepare(benchmark::State& state) {
@@ -164,4 +122,4 @@ BENCHMARK(BM_Consolidation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QXVRN_BENCHMARK_MAIN();

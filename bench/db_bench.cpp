@@ -2,6 +2,8 @@
 // of the liquidated movement, on SQLite and (when QXVRN_TEST_PG is set) on PostgreSQL.
 //   QXVRN_BENCH_EMPLOYEES   employees of the demo database (default 10000)
 #include <benchmark/benchmark.h>
+
+#include "demo_bench.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,71 +23,27 @@ namespace {
 
 using namespace qx;
 
-int employees() {
-  const char* v = std::getenv("QXVRN_BENCH_EMPLOYEES");
-  int n = v ? std::atoi(v) : 0;
-  return n > 0 ? n : 10000;
-}
+using BenchDb = bench::DemoDb;
 
-// A demo payroll database, removed when the benchmark ends.
-struct BenchDb {
-  std::shared_ptr<db::Database> db;
-  std::string cleanup;  // SQLite folder or PostgreSQL schema
-  bool postgres = false;
-  std::string adminUrl;
-  std::vector<std::string> employees;  // codes of payroll 01/01 with movement in the period
-  std::vector<std::string> concepts;
-
-  ~BenchDb() {
-    db.reset();
-    try {
-      if (!postgres) std::filesystem::remove_all(cleanup);
-      else db::open(adminUrl)->connection().exec("DROP SCHEMA IF EXISTS " + cleanup + " CASCADE");
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "limpieza: %s\n", e.what());
-    }
-  }
+// Codes of payroll 01/01 with movement in the period, per backend: the keys the benchmarks fetch.
+struct Keys {
+  std::vector<std::string> employees, concepts;
 };
-
-void fill(BenchDb& b) {
-  host::DemoOptions o;
-  o.employees = employees();
-  host::createDemoDatabase(*b.db, o);
-  auto cur = b.db->connection().query(
-      "SELECT DISTINCT EMPLEADO, CONCEPTO FROM MLQ WHERE TIPO = ? AND CLASE = ? AND ANO = ? AND MES = ? AND "
-      "PERIODO = ? ORDER BY EMPLEADO, CONCEPTO",
-      {std::string("01"), std::string("01"), std::string(host::kDemoYear), std::string(host::kDemoMonth),
-       std::string(host::kDemoPeriod)});
-  while (cur->next()) {
-    b.employees.push_back(cur->text(0));
-    b.concepts.push_back(cur->text(1));
-  }
-}
+Keys keys[2];
 
 BenchDb* benchDb(bool postgres) {
-  static std::unique_ptr<BenchDb> dbs[2];
-  auto& slot = dbs[postgres ? 1 : 0];
-  if (slot) return slot.get();
-  auto b = std::make_unique<BenchDb>();
-  b->postgres = postgres;
-  std::string tag = std::to_string(::getpid());
-  if (!postgres) {
-    auto dir = std::filesystem::temp_directory_path() / ("qxvrn_bench_" + tag);
-    std::filesystem::create_directories(dir);
-    b->cleanup = dir.string();
-    b->db = db::open("sqlite:" + (dir / "bench.db").string());
-  } else {
-    const char* url = std::getenv("QXVRN_TEST_PG");
-    if (!url || !*url) return nullptr;
-    b->adminUrl = url;
-    b->cleanup = "qxbench_" + tag;
-    db::open(url)->connection().exec("CREATE SCHEMA " + b->cleanup);
-    std::string u = url;
-    b->db = db::open(u + (u.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + b->cleanup);
-  }
-  fill(*b);
-  slot = std::move(b);
-  return slot.get();
+  return bench::demoDb(postgres, bench::employees(10000), [postgres](BenchDb& b) {
+    Keys& k = keys[postgres ? 1 : 0];
+    auto cur = b.db->connection().query(
+        "SELECT DISTINCT EMPLEADO, CONCEPTO FROM MLQ WHERE TIPO = ? AND CLASE = ? AND ANO = ? AND MES = ? AND "
+        "PERIODO = ? ORDER BY EMPLEADO, CONCEPTO",
+        {std::string("01"), std::string("01"), std::string(host::kDemoYear), std::string(host::kDemoMonth),
+         std::string(host::kDemoPeriod)});
+    while (cur->next()) {
+      k.employees.push_back(cur->text(0));
+      k.concepts.push_back(cur->text(1));
+    }
+  });
 }
 
 dict::Table* mlq(benchmark::State& state) {
@@ -94,10 +52,11 @@ dict::Table* mlq(benchmark::State& state) {
     state.SkipWithError("QXVRN_TEST_PG no está definido");
     return nullptr;
   }
-  static std::unique_ptr<dict::Table> tables[2];
+  // Kept to the end of the process: destroying it after the database layer's statics would crash.
+  static dict::Table* tables[2];
   auto& t = tables[state.range(0)];
-  if (!t) t = std::make_unique<dict::Table>(dict::tableDef("MLQ"), b->db);
-  return t.get();
+  if (!t) t = new dict::Table(dict::tableDef("MLQ"), b->db);
+  return t;
 }
 
 void setPeriod(dict::Record& r) {
@@ -111,14 +70,14 @@ void setPeriod(dict::Record& r) {
 void BM_KeyedFetch(benchmark::State& state) {
   dict::Table* t = mlq(state);
   if (!t) return;
-  BenchDb* b = benchDb(state.range(0) == 1);
+  const Keys& keys = ::keys[state.range(0)];
   unsigned i = 0;
-  const std::size_t n = b->employees.size();
+  const std::size_t n = keys.employees.size();
   for (auto _ : state) {
     const std::size_t k = (i * 7919u) % n;
     setPeriod(t->rec());
-    t->rec().setText("EMPLEADO", b->employees[k]);
-    t->rec().setText("CONCEPTO", b->concepts[k]);
+    t->rec().setText("EMPLEADO", keys.employees[k]);
+    t->rec().setText("CONCEPTO", keys.concepts[k]);
     if (!t->fetch("MLQLLAVE")) state.SkipWithError("fila no encontrada");
     ++i;
   }
@@ -151,13 +110,13 @@ void BM_QueryScan(benchmark::State& state) {
 void BM_KeyedScanOneEmployee(benchmark::State& state) {
   dict::Table* t = mlq(state);
   if (!t) return;
-  BenchDb* b = benchDb(state.range(0) == 1);
+  const Keys& keys = ::keys[state.range(0)];
   unsigned i = 0;
   std::int64_t rows = 0;
-  const std::size_t n = b->employees.size();
+  const std::size_t n = keys.employees.size();
   for (auto _ : state) {
     setPeriod(t->rec());
-    t->rec().setText("EMPLEADO", b->employees[(i++ * 7919u) % n]);
+    t->rec().setText("EMPLEADO", keys.employees[(i++ * 7919u) % n]);
     t->scan("MLQLLAVE", 6);
     while (t->next()) ++rows;
   }
@@ -171,4 +130,4 @@ BENCHMARK(BM_KeyedScanOneEmployee)->Arg(0)->Arg(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QXVRN_BENCHMARK_MAIN();

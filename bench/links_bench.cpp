@@ -8,6 +8,8 @@
 // QXVRN_BENCH_EMPLOYEES: employees of the demo database (default 18000, so that the payroll
 // 01/01 holds about 10,000 employees).
 #include <benchmark/benchmark.h>
+
+#include "demo_bench.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,29 +33,10 @@ namespace {
 
 using namespace qx;
 
-int employees() {
-  const char* v = std::getenv("QXVRN_BENCH_EMPLOYEES");
-  int n = v ? std::atoi(v) : 0;
-  return n > 0 ? n : 18000;
-}
+using BenchDb = bench::DemoDb;
 
-struct BenchDb {
-  std::shared_ptr<db::Database> db;
-  std::filesystem::path folder;  // working folder (MEK, MVORN.INI, the export files) and SQLite file
-  std::string schema, adminUrl;  // PostgreSQL
-  std::int64_t payrollEmployees = 0;
-
-  ~BenchDb() {
-    db.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    try {
-      if (!schema.empty()) db::open(adminUrl)->connection().exec("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "limpieza: %s\n", e.what());
-    }
-  }
-};
+// Employees of payroll 01/01, per backend.
+std::int64_t payrollEmployees[2];
 
 void selectPeriod() {
   auto& g = dict::globals();
@@ -76,34 +59,15 @@ void selectPeriod() {
 
 // The demo database, consolidated once for payroll 01/01.
 BenchDb* benchDb(bool postgres) {
-  static std::unique_ptr<BenchDb> dbs[2];
-  auto& slot = dbs[postgres ? 1 : 0];
-  if (slot) return slot.get();
-  const char* url = std::getenv("QXVRN_TEST_PG");
-  if (postgres && !(url && *url)) return nullptr;
-  auto b = std::make_unique<BenchDb>();
-  std::string tmpl = (std::filesystem::temp_directory_path() / "qxvrn-bench-XXXXXX").string();
-  b->folder = ::mkdtemp(tmpl.data());
-  if (!postgres) {
-    b->db = db::open("sqlite:" + (b->folder / "bench.db").string());
-  } else {
-    b->adminUrl = url;
-    b->schema = "qxbench_links_" + std::to_string(::getpid());
-    db::open(url)->connection().exec("CREATE SCHEMA " + b->schema);
-    std::string u = url;
-    b->db = db::open(u + (u.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + b->schema);
-  }
-  host::DemoOptions opt;
-  opt.employees = employees();
-  host::createDemoDatabase(*b->db, opt);
-  dict::useDatabase(b->db);
-  std::filesystem::current_path(b->folder);
-  std::filesystem::create_directories(b->folder / "salidas");
-  selectPeriod();
-  vrn::consolidate(true);
-  b->payrollEmployees = dict::table("EMP").count(dict::Query().eq("TIPO_NOM", "01").eq("CLASE_NOM", "01"));
-  slot = std::move(b);
-  return slot.get();
+  return bench::demoDb(postgres, bench::employees(18000), [postgres](BenchDb& b) {
+    dict::useDatabase(b.db);
+    std::filesystem::current_path(b.folder);
+    std::filesystem::create_directories(b.folder / "salidas");
+    selectPeriod();
+    vrn::consolidate(true);
+    payrollEmployees[postgres ? 1 : 0] =
+        dict::table("EMP").count(dict::Query().eq("TIPO_NOM", "01").eq("CLASE_NOM", "01"));
+  });
 }
 
 BenchDb* prepare(benchmark::State& state) {
@@ -128,7 +92,7 @@ void BM_Mutra(benchmark::State& state) {
   BenchDb* b = prepare(state);
   if (!b) return;
   for (auto _ : state) vrn::mutraRun(nullptr, true);
-  state.counters["empleados"] = static_cast<double>(b->payrollEmployees);
+  state.counters["empleados"] = static_cast<double>(payrollEmployees[state.range(0)]);
   state.counters["lineas"] = static_cast<double>(fileSize("salidas/MUTRA.TXT") / 23);
 }
 
@@ -136,7 +100,7 @@ void BM_Housing(benchmark::State& state) {
   BenchDb* b = prepare(state);
   if (!b) return;
   for (auto _ : state) vrn::housingRun(nullptr, "2", true);
-  state.counters["empleados"] = static_cast<double>(b->payrollEmployees);
+  state.counters["empleados"] = static_cast<double>(payrollEmployees[state.range(0)]);
   state.counters["lineas"] = static_cast<double>(fileSize("salidas/VIVIENDA.TXT") / 56);
 }
 
@@ -160,4 +124,4 @@ BENCHMARK(BM_Housing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QXVRN_BENCHMARK_MAIN();
