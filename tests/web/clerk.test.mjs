@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { tempDir, demoDatabase, addUser, startServer, launch, newPage, signIn, menu, win, dialog, shot, sql, QXVRN } from './support.mjs';
+import { tempDir, demoDatabase, addUser, startServer, launch, newPage, signIn, menu, win, dialog, shot, sql, QXVRN, idle } from './support.mjs';
 import { execFileSync } from 'node:child_process';
 
 let dir, demo, server, browser, shared, importDir;
@@ -29,10 +29,6 @@ after(async () => {
   if (browser) await browser.close();
   if (server) await server.stop();
 });
-
-async function idle(page) {
-  await page.waitForFunction(async () => !(await (await fetch('/api/state?since=0')).json()).running);
-}
 
 async function openCostCentres(page, user = demo.user, password = demo.password) {
   await signIn(page, server.url, user, password);

@@ -3,7 +3,7 @@
 // its description, and the two change-log entries of the insert.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { tempDir, demoDatabase, startServer, launch, newPage, signIn, menu, win, shot, sql } from './support.mjs';
+import { tempDir, demoDatabase, startServer, launch, newPage, signIn, menu, win, shot, sql, idle, cells } from './support.mjs';
 
 let dir, demo, server, browser;
 
@@ -18,14 +18,6 @@ after(async () => {
   if (browser) await browser.close();
   if (server) await server.stop();
 });
-
-async function idle(page) {
-  await page.waitForFunction(async () => !(await (await fetch('/api/state?since=0')).json()).running);
-}
-
-function cells(list) {
-  return list.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent.trim())));
-}
 
 // The fields of the form, in their order, with what the user types.
 const typed = [

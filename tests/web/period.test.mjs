@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { tempDir, demoDatabase, startServer, launch, newPage, signIn, menu, win, dialog, shot, sql } from './support.mjs';
+import { tempDir, demoDatabase, startServer, launch, newPage, signIn, menu, win, dialog, shot, sql, idle } from './support.mjs';
 
 // The consolidation moves its bar between rows, and the page sees a new state at most every few
 // hundredths of a second: the period needs some thousands of rows for the bar to be seen moving.
@@ -24,10 +24,6 @@ after(async () => {
   if (browser) await browser.close();
   if (server) await server.stop();
 });
-
-async function idle(page) {
-  await page.waitForFunction(async () => !(await (await fetch('/api/state?since=0')).json()).running);
-}
 
 // Chooses the row whose cells start with the given texts, then "Seleccionar".
 async function choose(page, title, ...cells) {

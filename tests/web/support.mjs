@@ -109,3 +109,13 @@ export function shot(page, name) {
 }
 
 export { writeFileSync };
+
+// Waits until the session runs no procedure.
+export async function idle(page) {
+  await page.waitForFunction(async () => !(await (await fetch('/api/state?since=0')).json()).running);
+}
+
+// The cells of a list's rows as shown.
+export function cells(list) {
+  return list.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent.trim())));
+}

@@ -3,7 +3,7 @@
 // keyboard a data-entry clerk uses.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { tempDir, demoDatabase, addUser, startServer, launch, newPage, signIn, menu, win, dialog, shot, sql } from './support.mjs';
+import { tempDir, demoDatabase, addUser, startServer, launch, newPage, signIn, menu, win, dialog, shot, sql, idle, cells } from './support.mjs';
 
 let dir, demo, server, browser;
 
@@ -19,14 +19,6 @@ after(async () => {
   if (browser) await browser.close();
   if (server) await server.stop();
 });
-
-async function idle(page) {
-  await page.waitForFunction(async () => !(await (await fetch('/api/state?since=0')).json()).running);
-}
-
-function cells(list) {
-  return list.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent.trim())));
-}
 
 test('browse and update form: insert a cost centre, see it listed and logged', async () => {
   const page = await newPage(browser);
