@@ -1,4 +1,4 @@
-#include "qxvrn/links/special_links.h"
+#include "qxvrn/links/hub.h"
 
 #include <gtest/gtest.h>
 
