@@ -424,13 +424,9 @@ function control(lane, c, byParent) {
       b.type = 'button';
       b.dataset.control = c.name;
       accessText(b, c.text);
+      // Drawn by the style sheet, so the button's text stays the procedure's own.
       const glyph = ICON_GLYPHS[lc(c.icon || '')];
-      if (glyph) {
-        const g = el('span', 'icon', glyph);
-        g.setAttribute('aria-hidden', 'true');
-        g.title = c.icon;
-        b.prepend(g);
-      }
+      if (glyph) b.dataset.icon = glyph;
       if (c.default) b.classList.add('default');
       b.addEventListener('click', () => send(lane, { event: 'accepted', control: c.name }));
       register(lane, c, b, b);
