@@ -203,6 +203,14 @@ TEST_P(ConsolidationTest, UnopenableFileStopsAndWritesNothing) {
   EXPECT_FALSE(folder_->exists("MVORN.INI"));
 }
 
+TEST_P(ConsolidationTest, SettingsThatCannotBeWrittenAreReportedNotHidden) {
+  addMovement({});
+  std::filesystem::create_directory("MVORN.INI");  // a folder where the settings file should be
+  ConsolidationResult r = consolidate(false);
+  EXPECT_EQ(mek(), (std::vector<std::string>{kMovementRecord}));
+  EXPECT_FALSE(r.settingsError.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ConsolidationTest, test::allBackends(), test::backendName);
 
 // Which rows reach MEK. Each case adds its rows to the base; `written` lists the records
