@@ -173,19 +173,11 @@ bool Browse::positionOn(const Record& r) {
   return false;
 }
 
-bool Browse::nextRow(Record& out) {
-  while (reader_->next()) {
-    const Record& got = reader_->rec();
-    if (!inRange(got)) return false;
-    if (!passes(got)) continue;
-    out.assign(got);
-    return true;
-  }
-  return false;
-}
+bool Browse::nextRow(Record& out) { return stepRow(out, true); }
+bool Browse::prevRow(Record& out) { return stepRow(out, false); }
 
-bool Browse::prevRow(Record& out) {
-  while (reader_->previous()) {
+bool Browse::stepRow(Record& out, bool forward) {
+  while (forward ? reader_->next() : reader_->previous()) {
     const Record& got = reader_->rec();
     if (!inRange(got)) return false;
     if (!passes(got)) continue;

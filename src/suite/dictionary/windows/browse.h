@@ -152,6 +152,7 @@ class Browse final : public WindowSite {
   bool positionOn(const Record& r);
   bool nextRow(Record& out);
   bool prevRow(Record& out);
+  bool stepRow(Record& out, bool forward);
   void startAtRange();
   void fillPage(const Record& anchor);
   void showPage(int selected);
