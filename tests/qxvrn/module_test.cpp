@@ -248,8 +248,8 @@ TEST_F(WorkFileSettings, SavedPathsAreReadBackPerPayroll) {
   auto& g = dict::globals();
   g.GLO_MEK = "C:\\NOMINA\\MEK0102";
   g.GLO_ANN = ".\\ANN_X";
-  ASSERT_TRUE(saveWorkFilePath(WorkFile::MEK));
-  ASSERT_TRUE(saveWorkFilePath(WorkFile::ANN));
+  ASSERT_TRUE(saveWorkFilePath(WorkFile::MEK).ok());
+  ASSERT_TRUE(saveWorkFilePath(WorkFile::ANN).ok());
   EXPECT_EQ(fileText(), "[VORN AB0102]\nMEK=C:\\NOMINA\\MEK0102\nANN=.\\ANN_X\n");
 
   g.GLO_CLASE_NOM = "03";

@@ -23,6 +23,18 @@ StopChoice fatalStop(const std::string& message) {
   return StopChoice::GoOn;
 }
 
+StopChoice stopOpening(std::string_view code, const Status& s) {
+  return fatalStop("ERROR ABRIENDO " + std::string(code) + " " + s.message());
+}
+
+StopChoice stopWriting(std::string_view code, const Status& s) {
+  return fatalStop("ERROR GRABANDO " + std::string(code) + " " + s.message());
+}
+
+StopChoice stopQuery(std::string_view table, std::string_view dbMessage) {
+  return fatalStop("ERROR EN CONSULTA DE " + std::string(table) + " " + std::string(dbMessage));
+}
+
 FatalStopHandler setFatalStopHandler(FatalStopHandler h) {
   std::lock_guard<std::mutex> l(mu);
   FatalStopHandler old = std::move(handler());

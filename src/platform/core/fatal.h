@@ -3,6 +3,9 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include "platform/core/status.h"
 
 namespace qx {
 
@@ -12,6 +15,14 @@ enum class StopChoice { EndHost, GoOn };
 // Shows message in the stop window. Returns GoOn when the user chose to go on; when the user chose
 // to end the host, the installed handler ends the process and this never returns.
 StopChoice fatalStop(const std::string& message);
+
+// The stops of the module, each built here so that every procedure words it alike:
+// "ERROR ABRIENDO <code> <text> <number>" (a work file that cannot be opened or created),
+StopChoice stopOpening(std::string_view code, const Status& s);
+// "ERROR GRABANDO <code> <text> <number>" (a record that cannot be written),
+StopChoice stopWriting(std::string_view code, const Status& s);
+// "ERROR EN CONSULTA DE <table> <the database's message>" (a query the database rejects).
+StopChoice stopQuery(std::string_view table, std::string_view dbMessage);
 
 // Installs the stop window (the window layer does this); without one the message is printed on
 // standard error and the run goes on. Returns the previous handler.

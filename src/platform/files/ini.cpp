@@ -85,14 +85,11 @@ bool readFile(const std::string& path, std::string& out) {
   return true;
 }
 
-std::string errnoText(int e) { return std::strerror(e); }
-
 }  // namespace
 
 void IniFile::init(std::string path) {
   std::lock_guard lock(mu_);
   path_ = std::move(path);
-  error_.clear();
 }
 
 void IniFile::kill() {
@@ -103,11 +100,6 @@ void IniFile::kill() {
 std::string IniFile::path() const {
   std::lock_guard lock(mu_);
   return path_;
-}
-
-std::string IniFile::lastError() const {
-  std::lock_guard lock(mu_);
-  return error_;
 }
 
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const {
@@ -134,19 +126,17 @@ std::string IniFile::get(std::string_view section, std::string_view key, std::st
   return v ? *v : std::string(def);
 }
 
-bool IniFile::put(std::string_view section, std::string_view key, std::string_view value) {
+Status IniFile::put(std::string_view section, std::string_view key, std::string_view value) {
   std::lock_guard lock(mu_);
   if (path_.empty()) {
-    error_ = "archivo de configuración sin nombre";
-    return false;
+    return Status::failure("archivo de configuración sin nombre", EINVAL);
   }
   auto hasAny = [](std::string_view s, std::string_view chars) {
     return s.find_first_of(chars) != std::string_view::npos;
   };
   if (hasAny(section, "\r\n]") || hasAny(key, "\r\n=") || hasAny(value, "\r\n") ||
       trimWs(section).empty() || trimWs(key).empty()) {
-    error_ = "sección, entrada o valor no válido para el archivo de configuración";
-    return false;
+    return Status::failure(path_ + ": sección, entrada o valor no válido", EINVAL);
   }
   const std::string file = os::mapPath(path_);
   std::string data;
@@ -197,10 +187,7 @@ bool IniFile::put(std::string_view section, std::string_view key, std::string_vi
   if (existed && ::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
   std::string tmpl = file + ".XXXXXX";
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    error_ = errnoText(errno);
-    return false;
-  }
+  if (fd < 0) return Status::system(errno, path_);
   bool ok = ::fchmod(fd, mode) == 0;
   std::size_t done = 0;
   while (ok && done < out.size()) {
@@ -221,11 +208,9 @@ bool IniFile::put(std::string_view section, std::string_view key, std::string_vi
   }
   if (!ok) {
     ::unlink(tmpl.c_str());
-    error_ = errnoText(e);
-    return false;
+    return Status::system(e, path_);
   }
-  error_.clear();
-  return true;
+  return {};
 }
 
 }  // namespace qx::files

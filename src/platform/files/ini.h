@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/status.h"
+
 namespace qx::files {
 
 class IniFile {
@@ -33,19 +35,14 @@ class IniFile {
   // Sets entry in section to value, adding the entry (at the end of its section) or the section
   // (at the end of the file) when missing, and creating the file when it does not exist. The file
   // is replaced as a whole (written beside it, then renamed), so a failed or interrupted write
-  // leaves the old file intact. Returns false, with the reason in lastError(), when the file
-  // could not be written.
+  // leaves the old file intact. Returns why when the file could not be written.
   // A section or entry that is blank or holds a line break, "]" (section) or "=" (entry), or a
-  // value with a line break, is refused (false) and the file is left as it was.
-  bool put(std::string_view section, std::string_view entry, std::string_view value);
-
-  // The reason of the last failed put ("" after a successful one).
-  std::string lastError() const;
+  // value with a line break, is refused and the file is left as it was.
+  Status put(std::string_view section, std::string_view entry, std::string_view value);
 
  private:
   mutable std::mutex mu_;
   std::string path_;
-  std::string error_;
 };
 
 }  // namespace qx::files

@@ -23,12 +23,6 @@ constexpr std::uint32_t kVersion = 1;
 constexpr char kLive = 'R', kDeleted = 'D';
 constexpr std::size_t kBufferBytes = 1 << 20;
 
-std::string systemText(int err) {
-  char buf[256];
-  // GNU strerror_r returns the text, which need not be in buf.
-  return std::string(strerror_r(err, buf, sizeof buf));
-}
-
 void putU32(char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -156,6 +150,7 @@ std::string KeyDef::prefixOf(std::string_view record, std::size_t parts) const {
 
 struct KeyedFile::Impl {
   const FileLayout& layout;
+  const std::string path;  // as given to open, for the error texts
   const std::size_t slotLen;
   int fd = -1;
   std::vector<char> img;  // the slots, as in the file after the header, plus unwritten ones
@@ -221,7 +216,7 @@ struct KeyedFile::Impl {
   bool hasCurrent = false;
   std::uint32_t current = 0;
 
-  Impl(const FileLayout& l) : layout(l), slotLen(l.recordLength + 1) {}
+  Impl(const FileLayout& l, std::string p) : layout(l), path(std::move(p)), slotLen(l.recordLength + 1) {}
 
   std::size_t slots() const { return img.size() / slotLen; }
   bool isLive(std::size_t slot) const { return img[slot * slotLen] == kLive; }
@@ -344,8 +339,8 @@ struct KeyedFile::Impl {
     return true;
   }
 
-  static bool fail(FileError& err, int e) {
-    err = {systemText(e), e};
+  bool fail(FileError& err, int e) const {
+    err = Status::system(e, path);
     return false;
   }
 
@@ -464,27 +459,27 @@ bool KeyedFile::open(const std::string& path, bool create) {
   if (fd < 0 && errno == ENOENT && create) {
     int c = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (c >= 0) {
-      auto tmp = std::make_unique<Impl>(layout_);
+      auto tmp = std::make_unique<Impl>(layout_, path);
       char h[kHeader];
       tmp->header(h, 0);
       bool ok = writeAll(c, h, kHeader, 0);
       int e = errno;
       ::close(c);
       if (!ok) {
-        error_ = {systemText(e), e};
+        error_ = Status::system(e, path);
         return false;
       }
     } else if (errno != EEXIST) {
-      error_ = {systemText(errno), errno};
+      error_ = Status::system(errno, path);
       return false;
     }
     fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
   }
   if (fd < 0) {
-    error_ = {systemText(errno), errno};
+    error_ = Status::system(errno, path);
     return false;
   }
-  impl_ = std::make_unique<Impl>(layout_);
+  impl_ = std::make_unique<Impl>(layout_, path);
   impl_->fd = fd;
   impl_->indexes.resize(layout_.keys.size());
   if (!impl_->load(error_)) {
@@ -497,7 +492,7 @@ bool KeyedFile::open(const std::string& path, bool create) {
 
 bool KeyedFile::openOrStop(const std::string& code, const std::string& path) {
   if (open(path, true)) return true;
-  qx::fatalStop("ERROR ABRIENDO " + code + " " + error_.text + " " + std::to_string(error_.number));
+  qx::stopOpening(code, error_);
   return false;
 }
 

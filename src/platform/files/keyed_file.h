@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/status.h"
+
 namespace qx::files {
 
 // How a key segment compares: texts bytewise, packed decimals and 32-bit integers numerically.
@@ -54,12 +56,9 @@ struct FileLayout {
   std::vector<KeyDef> keys;
 };
 
-// Why an operation failed: the system's error text and number (errno), or a text of this driver
-// with the number EINVAL (a file of another kind) or EIO (damaged content).
-struct FileError {
-  std::string text;
-  int number = 0;
-};
+// Why an operation failed: the system's error after the file's path (Status::system), or a text
+// of this driver with the number EINVAL (a file of another kind) or EIO (damaged content).
+using FileError = qx::Status;
 
 // Key number for set(): insertion order instead of a key.
 inline constexpr int kInsertionOrder = -1;
@@ -79,8 +78,8 @@ class KeyedFile {
   // and record length is refused and left untouched. Returns false with error() set; the object
   // is then closed. An open object is closed first.
   bool open(const std::string& path, bool create = true);
-  // open(path, true); when that fails, hands "ERROR ABRIENDO " + code + " " + error text + " " +
-  // error number to qx::fatalStop. Returns whether the file is open.
+  // open(path, true); when that fails, stops with qx::stopOpening(code, error()). Returns whether
+  // the file is open.
   bool openOrStop(const std::string& code, const std::string& path);
   // Writes what is buffered and closes. Returns false with error() when writing failed (the
   // file then holds every record whose write completed). Closing a closed object returns true.

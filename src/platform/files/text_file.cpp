@@ -14,10 +14,6 @@ namespace qx::files {
 namespace {
 constexpr std::size_t kChunk = 1 << 16;
 
-FileError systemError(int e) {
-  char buf[256];
-  return {std::string(strerror_r(e, buf, sizeof buf)), e};
-}
 }  // namespace
 
 TextWriter::~TextWriter() { close(); }
@@ -26,23 +22,24 @@ bool TextWriter::open(const std::string& path, Mode mode) {
   close();
   error_ = {};
   failed_ = false;
+  path_ = path;
   const std::string host = qx::os::mapPath(path);
   int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error_ = systemError(errno);
+    error_ = Status::system(errno, path_);
     return false;
   }
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-    error_ = systemError(errno);
+    error_ = Status::system(errno, path_);
     ::close(fd);
     return false;
   }
   // Emptied only once the lock is held, so a file another writer is busy with stays whole.
   if (mode == Mode::Replace && ftruncate(fd, 0) != 0) {
-    error_ = systemError(errno);
+    error_ = Status::system(errno, path_);
     ::close(fd);
     return false;
   }
@@ -57,7 +54,7 @@ bool TextWriter::flushBuffer() {
     ssize_t w = ::write(fd_, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      error_ = systemError(errno);
+      error_ = Status::system(errno, path_);
       failed_ = true;
       buf_.clear();
       return false;
@@ -71,7 +68,7 @@ bool TextWriter::flushBuffer() {
 
 bool TextWriter::writeLine(std::string_view line) {
   if (fd_ < 0) {
-    error_ = systemError(EBADF);
+    error_ = Status::system(EBADF, path_);
     return false;
   }
   buf_.append(line);
@@ -84,7 +81,7 @@ bool TextWriter::close() {
   if (fd_ < 0) return true;
   bool ok = flushBuffer() && !failed_;
   if (::close(fd_) != 0 && ok) {
-    error_ = systemError(errno);
+    error_ = Status::system(errno, path_);
     ok = false;
   }
   fd_ = -1;
@@ -96,20 +93,21 @@ TextReader::~TextReader() { close(); }
 bool TextReader::open(const std::string& path) {
   close();
   error_ = {};
+  path_ = path;
   const std::string host = qx::os::mapPath(path);
   int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error_ = systemError(errno);
+    error_ = Status::system(errno, path_);
     return false;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0) {
-    error_ = systemError(errno);
+    error_ = Status::system(errno, path_);
     ::close(fd);
     return false;
   }
   if (S_ISDIR(st.st_mode)) {
-    error_ = systemError(EISDIR);
+    error_ = Status::system(EISDIR, path_);
     ::close(fd);
     return false;
   }
@@ -132,7 +130,7 @@ bool TextReader::fill() {
     r = ::read(fd_, buf_.data() + old, kChunk);
   } while (r < 0 && errno == EINTR);
   if (r < 0) {
-    error_ = systemError(errno);
+    error_ = Status::system(errno, path_);
     buf_.resize(old);
     eof_ = true;
     return false;

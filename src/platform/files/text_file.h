@@ -23,7 +23,7 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Opens path in mode. Returns false with error() (the system's error text and number) when it
+  // Opens path in mode. Returns false with error() (Status::system, naming path) when it
   // cannot be opened or created, or when another writer has it open. An open writer is closed
   // first.
   bool open(const std::string& path, Mode mode);
@@ -39,6 +39,7 @@ class TextWriter {
  private:
   bool flushBuffer();
   int fd_ = -1;
+  std::string path_;
   bool failed_ = false;
   std::string buf_;
   FileError error_;
@@ -68,6 +69,7 @@ class TextReader {
  private:
   bool fill();
   int fd_ = -1;
+  std::string path_;
   std::uint64_t size_ = 0;
   std::string buf_;
   std::size_t pos_ = 0;

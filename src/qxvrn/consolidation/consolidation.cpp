@@ -79,7 +79,7 @@ class KeyedLookup {
       return true;
     } catch (const db::Error& e) {
       failed_ = true;
-      fatalStop("ERROR EN CONSULTA DE " + std::string(table_) + " " + e.what());
+      stopQuery(table_, e.what());
       return false;
     }
   }
@@ -164,7 +164,7 @@ class MovementReader {
     } catch (const db::Error& e) {
       rows_.clear();
       exhausted_ = true;
-      fatalStop("ERROR EN CONSULTA DE MLQ " + std::string(e.what()));
+      stopQuery("MLQ", e.what());
       return false;
     }
     exhausted_ = static_cast<std::int64_t>(rows_.size()) < kBatch;
@@ -235,7 +235,7 @@ class EmployeeLookup {
     } catch (const db::Error& e) {
       failed_ = true;
       block_.clear();
-      fatalStop("ERROR EN CONSULTA DE EMP " + std::string(e.what()));
+      stopQuery("EMP", e.what());
       return false;
     }
     from_ = key;
@@ -371,8 +371,7 @@ class Run {
       return res;
     }
     g_.GLO_MEK = path;
-    std::string err;
-    if (!saveWorkFilePath(WorkFile::MEK, &err)) res.settingsError = err;
+    res.settings = saveWorkFilePath(WorkFile::MEK);
     finish();
     return res;
   }
@@ -501,8 +500,7 @@ class Run {
   }
 
   void writeFailed() {
-    const files::FileError& e = mek_.error();
-    fatalStop("ERROR GRABANDO MEK " + e.text + " " + std::to_string(e.number));
+    stopWriting("MEK", mek_.error());
   }
 
   // Step 9.
@@ -589,9 +587,9 @@ void Tvrn_WinConsol() {
         w.endProcess();
         if (r.outcome == ConsolidationResult::Outcome::NoMovement)
           ui::message("NO EXISTE MOVIMIENTO LIQUIDADO", "", ui::Icon::Question);
-        else if (!r.settingsError.empty())
+        else if (!r.settings.ok())
           ui::message("No se pudo guardar el nombre del archivo en " + std::string(kMvornIni) + ": " +
-                          r.settingsError,
+                          r.settings.text,
                       "", ui::Icon::Question);
         w.close(r.outcome == ConsolidationResult::Outcome::Done ? dict::kCompleted : dict::kCancelled);
       }

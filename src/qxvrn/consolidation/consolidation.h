@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/core/status.h"
+
 namespace qx::vrn {
 
 // What the run tells whoever watches it: `counted` rows of the pass read so far out of `total`,
@@ -32,7 +34,7 @@ struct ConsolidationResult {
   std::size_t movements = 0;    // MEK records added from MLQ
   std::size_t adjustments = 0;  // MEK records added from AJE
   // Set when the file name could not be kept in the settings file (the records are written).
-  std::string settingsError;
+  Status settings;
 };
 
 // Runs the consolidation for GLO:TIPO_NOM, GLO:CLASE_NOM, GLO:ANO, GLO:MES, GLO:PRD into the file

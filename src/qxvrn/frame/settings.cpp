@@ -54,11 +54,6 @@ std::string readWorkFilePath(WorkFile f) {
 
 void loadWorkFilePath(WorkFile f) { globalOf(f) = readWorkFilePath(f); }
 
-bool saveWorkFilePath(WorkFile f, std::string* error) {
-  files::IniFile& ini = mvornIni();
-  bool ok = ini.put(mvornSection(), entryName(f), globalOf(f).get());
-  if (!ok && error) *error = ini.lastError();
-  return ok;
-}
+Status saveWorkFilePath(WorkFile f) { return mvornIni().put(mvornSection(), entryName(f), globalOf(f).get()); }
 
 }  // namespace qx::vrn

@@ -32,8 +32,8 @@ files::IniFile& mvornIni();
 std::string readWorkFilePath(WorkFile f);
 // Reads the entry into its global (GLO:ANN, GLO:MEK or GLO:ENN, cut to 60 characters).
 void loadWorkFilePath(WorkFile f);
-// Writes the global's value to the entry of the current payroll's section. Returns false, with the
-// reason in error (when given), when the file could not be written.
-bool saveWorkFilePath(WorkFile f, std::string* error = nullptr);
+// Writes the global's value to the entry of the current payroll's section; returns why when the
+// file could not be written.
+Status saveWorkFilePath(WorkFile f);
 
 }  // namespace qx::vrn

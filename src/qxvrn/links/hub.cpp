@@ -284,8 +284,7 @@ class Hub {
       // Only a file that could not be created stops the module; any other failure leaves the
       // links hidden.
       if (!existed) {
-        const files::FileError& e = mek.error();
-        fatalStop("ERROR ABRIENDO MEK " + e.text + " " + std::to_string(e.number));
+        stopOpening("MEK", mek.error());
       }
       return;
     }

@@ -95,7 +95,7 @@ bool ExportFile::prepare(std::string_view enlPath, bool erase) {
   path_ = exportFileName();
   lines_ = 0;
   if (out_.open(path_, erase ? files::TextWriter::Mode::Replace : files::TextWriter::Mode::Append)) return true;
-  question("No se pudo abrir el archivo " + path_ + ": " + out_.error().text);
+  question("No se pudo abrir el archivo " + out_.error().text);
   return false;
 }
 
@@ -108,7 +108,7 @@ bool ExportFile::write(std::string_view line) {
 bool ExportFile::close() {
   if (!out_.isOpen()) return true;
   if (out_.close()) return true;
-  question("No se pudo escribir el archivo " + path_ + ": " + out_.error().text);
+  question("No se pudo escribir el archivo " + out_.error().text);
   return false;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/ui/driver.h"
+
 namespace qx::dict {
 namespace {
 
@@ -13,10 +15,6 @@ std::vector<std::string>& threadProcedures() {
 
 std::mutex mu;
 ErrorReporter* shared = nullptr;
-ErrorDisplay& display() {
-  static ErrorDisplay d;
-  return d;
-}
 
 }  // namespace
 
@@ -42,12 +40,7 @@ void ErrorReporter::report(int code, const std::string& message) {
   st.code = code;
   st.message = message;
   st.procedure = currentProcedure();
-  ErrorDisplay show;
-  {
-    std::lock_guard<std::mutex> l(mu);
-    show = display();
-  }
-  if (show) show(message);
+  if (ui::currentDriver()) ui::message(message, st.procedure, ui::Icon::Exclamation);
   else std::fprintf(stderr, "QXVRN: %s\n", message.c_str());
 }
 
@@ -64,13 +57,6 @@ ErrorReporter& sharedErrorReporter() {
 void setSharedErrorReporter(ErrorReporter* r) {
   std::lock_guard<std::mutex> l(mu);
   shared = r;
-}
-
-ErrorDisplay setErrorDisplay(ErrorDisplay show) {
-  std::lock_guard<std::mutex> l(mu);
-  ErrorDisplay old = std::move(display());
-  display() = std::move(show);
-  return old;
 }
 
 }  // namespace qx::dict

@@ -2,7 +2,6 @@
 // thread's error status); the host may hand its own to QXVRN:INIT. Table access objects and the
 // procedure frame report through the shared one.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,9 @@ class ErrorReporter {
   // The innermost registered procedure of this thread; empty when none.
   virtual std::string currentProcedure() const;
   // Reports an error of a table access object (e.g. a rejected write): records it in the thread's
-  // error status and shows it to the user through the window layer's message box.
+  // error status and shows it to the user in a message box of the thread's driver (caption: the
+  // registered procedure, exclamation icon, OK); on a thread without a driver it goes to
+  // standard error.
   virtual void report(int code, const std::string& message);
 };
 
@@ -37,10 +38,5 @@ ErrorReporter& sharedErrorReporter();
 void setSharedErrorReporter(ErrorReporter* r);
 // The module's own reporter.
 ErrorReporter& moduleErrorReporter();
-
-// How report() shows a message to the user (the window layer installs its message box); without
-// one the message is printed on standard error. Returns the previous hook.
-using ErrorDisplay = std::function<void(const std::string&)>;
-ErrorDisplay setErrorDisplay(ErrorDisplay show);
 
 }  // namespace qx::dict

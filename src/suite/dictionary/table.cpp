@@ -370,7 +370,7 @@ std::unique_ptr<Table::Reading> Table::newReading() {
 }
 
 bool Table::failQuery(const db::Error& e) {
-  fatalStop("ERROR EN CONSULTA DE " + def_->prefix + " " + e.what());
+  stopQuery(def_->prefix, e.what());
   return false;
 }
 

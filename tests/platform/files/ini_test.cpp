@@ -74,7 +74,8 @@ TEST_F(IniTest, WritingOneEntryKeepsEveryOtherLine) {
     fs::remove("T.INI");
     if (!c.before.empty()) write("T.INI", c.before);
     IniFile ini("T.INI");
-    ASSERT_TRUE(ini.put(c.section, c.entry, c.value)) << c.name << ": " << ini.lastError();
+    Status st = ini.put(c.section, c.entry, c.value);
+    ASSERT_TRUE(st.ok()) << c.name << ": " << st.text;
     EXPECT_EQ(read("T.INI"), c.after) << c.name;
     EXPECT_EQ(ini.find(c.section, c.entry), c.value) << c.name;
   }
@@ -83,7 +84,7 @@ TEST_F(IniTest, WritingOneEntryKeepsEveryOtherLine) {
 TEST_F(IniTest, BackslashPathsNameTheSameFileOnThisSystem) {
   fs::create_directories("sub");
   IniFile ini(".\\sub\\MVORN.INI");
-  ASSERT_TRUE(ini.put("VORN10101", "MEK", ".\\MEK0101")) << ini.lastError();
+  ASSERT_TRUE(ini.put("VORN10101", "MEK", ".\\MEK0101").ok());
   EXPECT_EQ(read("sub/MVORN.INI"), "[VORN10101]\nMEK=.\\MEK0101\n");
   EXPECT_EQ(ini.path(), ".\\sub\\MVORN.INI");  // the name keeps its text
   EXPECT_EQ(IniFile("./sub/MVORN.INI").get("VORN10101", "MEK"), ".\\MEK0101");
@@ -92,11 +93,11 @@ TEST_F(IniTest, BackslashPathsNameTheSameFileOnThisSystem) {
 TEST_F(IniTest, RefusedOrFailedWritesLeaveTheFileAsItWas) {
   write("A.INI", "[A]\nX=1\n");
   IniFile ini("A.INI");
-  EXPECT_FALSE(ini.put("A", "X", "dos\nlineas"));
-  EXPECT_FALSE(ini.put("A", "X=Y", "1"));
-  EXPECT_FALSE(ini.put("A]", "X", "1"));
-  EXPECT_FALSE(ini.put("A", " ", "1"));
-  EXPECT_FALSE(ini.lastError().empty());
+  EXPECT_FALSE(ini.put("A", "X", "dos\nlineas").ok());
+  EXPECT_FALSE(ini.put("A", "X=Y", "1").ok());
+  EXPECT_FALSE(ini.put("A]", "X", "1").ok());
+  EXPECT_FALSE(ini.put("A", " ", "1").ok());
+  EXPECT_EQ(ini.put("A", "X=Y", "1").text, "A.INI: sección, entrada o valor no válido");
   EXPECT_EQ(read("A.INI"), "[A]\nX=1\n");
 
   if (::geteuid() != 0) {  // root writes anywhere
@@ -104,23 +105,22 @@ TEST_F(IniTest, RefusedOrFailedWritesLeaveTheFileAsItWas) {
     write("ro/B.INI", "[A]\nX=1\n");
     fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
     IniFile ro("ro/B.INI");
-    EXPECT_FALSE(ro.put("A", "X", "2"));
-    EXPECT_FALSE(ro.lastError().empty());
+    EXPECT_EQ(ro.put("A", "X", "2").text, "ro/B.INI: Permiso denegado");
     EXPECT_EQ(read("ro/B.INI"), "[A]\nX=1\n");
     fs::permissions("ro", fs::perms::owner_all);
   }
   // A folder that does not exist cannot take the file.
   IniFile missing("nada/C.INI");
-  EXPECT_FALSE(missing.put("A", "X", "1"));
+  EXPECT_FALSE(missing.put("A", "X", "1").ok());
   EXPECT_FALSE(fs::exists("nada"));
 }
 
 TEST_F(IniTest, AnUnboundObjectFindsNothingAndWritesNothing) {
   IniFile ini;
   EXPECT_EQ(ini.find("A", "X"), std::nullopt);
-  EXPECT_FALSE(ini.put("A", "X", "1"));
+  EXPECT_FALSE(ini.put("A", "X", "1").ok());
   ini.init("A.INI");
-  ASSERT_TRUE(ini.put("A", "X", "1"));
+  ASSERT_TRUE(ini.put("A", "X", "1").ok());
   ini.kill();
   EXPECT_EQ(ini.find("A", "X"), std::nullopt);
 }

@@ -318,7 +318,8 @@ TEST_F(KeyedFileTest, OpenOrStopCreatesAMissingFileOrStopsWithTheSystemError) {
   EXPECT_FALSE(f.openOrStop("MEK", dir.file("PLAIN") + "/MEK0101"));
   EXPECT_FALSE(f.isOpen());
   ASSERT_EQ(stops.size(), 1u);
-  EXPECT_EQ(stops[0], "ERROR ABRIENDO MEK " + std::string(std::strerror(ENOTDIR)) + " " +
+  // In Spanish, after the path as given.
+  EXPECT_EQ(stops[0], "ERROR ABRIENDO MEK " + dir.file("PLAIN") + "/MEK0101: No es un directorio " +
                           std::to_string(ENOTDIR));
   EXPECT_EQ(f.error().number, ENOTDIR);
 

@@ -208,7 +208,7 @@ TEST_P(ConsolidationTest, SettingsThatCannotBeWrittenAreReportedNotHidden) {
   std::filesystem::create_directory("MVORN.INI");  // a folder where the settings file should be
   ConsolidationResult r = consolidate(false);
   EXPECT_EQ(mek(), (std::vector<std::string>{kMovementRecord}));
-  EXPECT_FALSE(r.settingsError.empty());
+  EXPECT_FALSE(r.settings.ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ConsolidationTest, test::allBackends(), test::backendName);

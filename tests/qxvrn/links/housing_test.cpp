@@ -176,7 +176,7 @@ TEST_P(HousingTest, UnopenableFileIsReported) {
   dict::table("ENL").rec().setText("ARH_VIV", "no_existe\\VIVIENDA.TXT");
   RunResult r = runHousing();
   ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_EQ(r.messages[0].text, "No se pudo abrir el archivo no_existe\\VIVIENDA.TXT: No such file or directory");
+  EXPECT_EQ(r.messages[0].text, "No se pudo abrir el archivo no_existe\\VIVIENDA.TXT: No existe el archivo o el directorio");
   EXPECT_FALSE(folder_->exists("no_existe"));
 }
 

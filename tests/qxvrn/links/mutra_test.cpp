@@ -167,10 +167,10 @@ TEST_P(MutraTest, ExportFileOpening) {
       {"MissingFileIsCreated", "NUEVO.TXT", false, ""},
       {"MissingFileIsCreatedWhenErasing", "NUEVO.TXT", true, ""},
       {"MissingFolder", "no_existe/MUTRA.TXT", false,
-       "No se pudo abrir el archivo no_existe/MUTRA.TXT: No such file or directory"},
+       "No se pudo abrir el archivo no_existe/MUTRA.TXT: No existe el archivo o el directorio"},
       {"BackslashesMapped", "sub\\MUTRA.TXT", false, ""},
-      {"AFolder", "carpeta", false, "No se pudo abrir el archivo carpeta: Is a directory"},
-      {"EmptyPath", "   ", true, "No se pudo abrir el archivo : No such file or directory"},
+      {"AFolder", "carpeta", false, "No se pudo abrir el archivo carpeta: Es un directorio"},
+      {"EmptyPath", "   ", true, "No se pudo abrir el archivo : No existe el archivo o el directorio"},
   };
   employee("E001");
   grouping("MUT", "100", "+", 100);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <thread>
+
+#include "platform/ui/scripted_driver.h"
 
 #include "suite/dictionary/table.h"
 #include "tiny_tables.h"
@@ -11,12 +14,16 @@ namespace qx::dict {
 namespace {
 
 TEST(ErrorReporter, RecordsTheErrorWithTheInnermostProcedureOfTheThread) {
-  std::vector<std::string> shown;
-  ErrorDisplay old = setErrorDisplay([&](const std::string& m) { shown.push_back(m); });
   ErrorReporter& r = moduleErrorReporter();
   r.pushProcedure("Tvrn:BrwMPC");
   r.pushProcedure("Tvrn:FrmMPC");
-  r.report(40, "duplicado");
+  std::ostringstream out;
+  ui::ScriptedDriver driver(nlohmann::json::array(), out);
+  EXPECT_EQ(driver.run([&] { r.report(40, "duplicado"); }), 0);
+  ASSERT_EQ(driver.messages().size(), 1u);  // the user sees it
+  EXPECT_EQ(driver.messages()[0].text, "duplicado");
+  EXPECT_EQ(driver.messages()[0].caption, "Tvrn:FrmMPC");
+  EXPECT_EQ(driver.messages()[0].icon, ui::Icon::Exclamation);
   EXPECT_EQ(threadErrorStatus().code, 40);
   EXPECT_EQ(threadErrorStatus().message, "duplicado");
   EXPECT_EQ(threadErrorStatus().procedure, "Tvrn:FrmMPC");
@@ -27,7 +34,7 @@ TEST(ErrorReporter, RecordsTheErrorWithTheInnermostProcedureOfTheThread) {
     r.report(90, "otro");
     other = threadErrorStatus();
   });
-  t.join();
+  t.join();  // no driver there: standard error
   EXPECT_EQ(other.procedure, "");
   EXPECT_EQ(threadErrorStatus().code, 40);  // untouched by the other thread
 
@@ -36,8 +43,6 @@ TEST(ErrorReporter, RecordsTheErrorWithTheInnermostProcedureOfTheThread) {
   r.popProcedure();
   r.popProcedure();  // one too many does no harm
   EXPECT_EQ(r.currentProcedure(), "");
-  EXPECT_EQ(shown, (std::vector<std::string>{"duplicado", "otro"}));
-  setErrorDisplay(std::move(old));
 }
 
 TEST(ErrorReporter, SharedReporterAndTheOneHandedToTables) {
