@@ -1,6 +1,5 @@
 #include "host/module_loader.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,11 +20,8 @@ std::string defaultModulePath() {
 std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path) {
   std::unique_ptr<LoadedModule> m(new LoadedModule);
   m->path_ = path.empty() ? defaultModulePath() : path;
-  m->handle_ = ::dlopen(m->path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!m->handle_) {
-    const char* why = ::dlerror();
-    throw LoadError("No se pudo cargar el módulo " + m->path_ + ": " + (why ? why : "error desconocido"));
-  }
+  if (Status e = os::Env::current().loadLibrary(m->path_, m->library_); !e.ok())
+    throw LoadError("No se pudo cargar el módulo " + m->path_ + ": " + e.text);
   using TableFn = const vrn::ExportTable* (*)();
   auto tableFn = reinterpret_cast<TableFn>(m->symbol("qxvrn_exports"));
   if (!tableFn) throw LoadError("El módulo " + m->path_ + " no tiene la tabla de entradas qxvrn_exports.");
@@ -51,7 +47,6 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path) {
 
 LoadedModule::~LoadedModule() {
   if (initCalled_ && !killCalled_ && kill_) kill();
-  if (handle_) ::dlclose(handle_);
 }
 
 const vrn::ExportEntry* LoadedModule::find(std::string_view name) const {
@@ -81,9 +76,6 @@ void LoadedModule::call(std::string_view name, const std::string& argument) {
     e->procedureFn();
 }
 
-void* LoadedModule::symbol(const char* name) const {
-  ::dlerror();
-  return ::dlsym(handle_, name);
-}
+void* LoadedModule::symbol(const char* name) const { return library_->symbol(name); }
 
 }  // namespace qx::host

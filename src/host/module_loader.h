@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/env.h"
 #include "qxvrn/frame/exports.h"
 
 namespace qx::host {
@@ -50,7 +51,7 @@ class LoadedModule {
 
  private:
   LoadedModule() = default;
-  void* handle_ = nullptr;
+  std::unique_ptr<os::Library> library_;
   std::string path_;
   std::vector<vrn::ExportEntry> entries_;
   const vrn::ExportEntry* init_ = nullptr;

@@ -60,15 +60,14 @@ std::int32_t parseIsoDate(std::string_view s) {
   return validDate(y, m, d) ? dayNumber(y, m, d) : 0;
 }
 
-std::int32_t today() {
-  std::time_t t = std::time(nullptr);
+std::int32_t dayOf(std::chrono::system_clock::time_point now) {
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&t, &tm);
   return dayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
-std::int32_t clockNow() {
-  auto now = std::chrono::system_clock::now();
+std::int32_t timeOf(std::chrono::system_clock::time_point now) {
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&t, &tm);

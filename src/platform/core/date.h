@@ -2,6 +2,7 @@
 // work files count (day 0 means "no date"). Times of day are hundredths of a second since
 // midnight plus one (0 means "no time").
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,9 +26,10 @@ bool validDate(int year, int month, int day);
 std::string isoDate(std::int32_t day);
 // Day number of an ISO date ("YYYY-MM-DD", also with a time after it); 0 when blank or invalid.
 std::int32_t parseIsoDate(std::string_view iso);
-// Today and the current time of day, in the local time zone.
-std::int32_t today();
-std::int32_t clockNow();
+// The day number and the time of day (hundredths of a second since midnight, plus one) of t in
+// the local time zone. The clock itself is os::Env's (platform/os/clock.h).
+std::int32_t dayOf(std::chrono::system_clock::time_point t);
+std::int32_t timeOf(std::chrono::system_clock::time_point t);
 // Day of the week, 0 Sunday to 6 Saturday.
 int weekday(std::int32_t day);
 

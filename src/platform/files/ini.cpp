@@ -1,18 +1,12 @@
 #include "platform/files/ini.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/core/text.h"
-#include "platform/os/paths.h"
+#include "platform/os/env.h"
+#include "platform/os/replacement.h"
 
 namespace qx::files {
 
@@ -76,15 +70,6 @@ bool entry(std::string_view line, std::string_view& key, std::string_view& value
   return true;
 }
 
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 }  // namespace
 
 void IniFile::init(std::string path) {
@@ -106,7 +91,7 @@ std::optional<std::string> IniFile::find(std::string_view section, std::string_v
   std::string file = path();
   if (file.empty()) return std::nullopt;
   std::string data;
-  if (!readFile(os::mapPath(file), data)) return std::nullopt;
+  if (!os::readFile(file, data).ok()) return std::nullopt;
   bool inSection = false;
   for (const Line& l : splitLines(data)) {
     if (auto h = heading(l.text)) {
@@ -138,9 +123,8 @@ Status IniFile::put(std::string_view section, std::string_view key, std::string_
       trimWs(section).empty() || trimWs(key).empty()) {
     return Status::failure(path_ + ": sección, entrada o valor no válido", EINVAL);
   }
-  const std::string file = os::mapPath(path_);
   std::string data;
-  bool existed = readFile(file, data);
+  if (Status e = os::readFile(path_, data); !e.ok() && e.number != ENOENT) return e;
   std::vector<Line> lines = splitLines(data);
   std::string eol = !lines.empty() && lines.front().end == "\r\n" ? "\r\n" : "\n";
   std::string newLine = std::string(key) + "=" + std::string(value);
@@ -181,36 +165,13 @@ Status IniFile::put(std::string_view section, std::string_view key, std::string_
   std::string out;
   for (const Line& l : lines) out += l.text + l.end;
 
-  // Write beside the file and rename over it, so readers see the old or the new file, never half.
-  mode_t mode = 0644;
-  struct stat st {};
-  if (existed && ::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  std::string tmpl = file + ".XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return Status::system(errno, path_);
-  bool ok = ::fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < out.size()) {
-    ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (ok) ok = ::fsync(fd) == 0;
-  int e = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  if (ok && ::rename(tmpl.c_str(), file.c_str()) != 0) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) {
-    ::unlink(tmpl.c_str());
-    return Status::system(e, path_);
-  }
-  return {};
+  // Written beside the file and renamed over it, so readers see the old or the new file, never half.
+  os::Replacement r;
+  Status e = r.begin(path_, false);
+  if (e.ok()) e = r.append(out);
+  if (e.ok()) e = r.commit();
+  return e;
 }
+
 
 }  // namespace qx::files

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "platform/core/fatal.h"
-#include "platform/os/paths.h"
+#include "platform/os/env.h"
 
 namespace qx::files {
 
@@ -454,7 +454,11 @@ bool KeyedFile::open(const std::string& path, bool create) {
   close();
   error_ = {};
   path_ = path;
-  const std::string host = qx::os::mapPath(path);
+  std::string host;
+  if (Status e = os::resolvePath(path, os::Access::Write, host); !e.ok()) {
+    error_ = e;
+    return false;
+  }
   int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT && create) {
     int c = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -8,6 +8,7 @@
 
 #include "platform/core/date.h"
 #include "platform/core/text.h"
+#include "platform/os/clock.h"
 
 namespace qx::ui {
 namespace {
@@ -230,7 +231,7 @@ std::optional<std::string> Picture::read(std::string_view typed) const {
       int year = std::atoi(y.c_str());
       if (y.size() == 2) {
         // Two-digit years: the century that puts the year at most 20 years ahead of today.
-        int now = ymdOf(today()).year;
+        int now = ymdOf(os::today()).year;
         year += 2000;
         if (year > now + 20) year -= 100;
       }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -14,7 +13,7 @@
 #include "platform/core/fatal.h"
 #include "platform/core/text.h"
 #include "platform/db/sql_text.h"
-#include "platform/os/paths.h"
+#include "platform/os/env.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/window.h"
 #include "qxvrn/consolidation/mek.h"
@@ -382,8 +381,7 @@ class Run {
     if (!mek_.openOrStop(path)) return false;
     if (!eraseFirst) return true;
     mek_.close();
-    std::error_code ec;
-    std::filesystem::remove(os::mapPath(path), ec);
+    os::Env::current().remove(path);
     return mek_.openOrStop(path);
   }
 

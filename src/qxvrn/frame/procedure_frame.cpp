@@ -2,6 +2,7 @@
 
 #include "platform/core/date.h"
 #include "platform/core/text.h"
+#include "platform/os/clock.h"
 #include "platform/ui/driver.h"
 #include "qxvrn/frame/module.h"
 #include "suite/dictionary/error_reporter.h"
@@ -209,8 +210,8 @@ void ProcedureFrame::leave(dict::WindowSite* site, std::uint8_t response) {
     std::uint8_t request = site->request();
     if (response == dict::kCompleted && (after != before_ || request == dict::kDelete)) {
       const std::string user = dict::globals().QSF_USUARIO.get();
-      qsf55::MAKELOG(logName_, tableCode_, logBlock(before_), 9, user, today(), clockNow());
-      qsf55::MAKELOG(logName_, tableCode_, logBlock(after), request, user, today(), clockNow());
+      qsf55::MAKELOG(logName_, tableCode_, logBlock(before_), 9, user, os::today(), os::clockNow());
+      qsf55::MAKELOG(logName_, tableCode_, logBlock(after), request, user, os::today(), os::clockNow());
     }
   }
   if (registered_) {

@@ -1,12 +1,11 @@
 #include "qxvrn/links/hub.h"
 
 #include <array>
-#include <filesystem>
 #include <string>
 
 #include "platform/core/fatal.h"
 #include "platform/core/text.h"
-#include "platform/os/paths.h"
+#include "platform/os/env.h"
 #include "platform/ui/window.h"
 #include "qxvrn/consolidation/mek.h"
 #include "qxvrn/frame/exports.h"
@@ -278,7 +277,9 @@ class Hub {
     if (error) return;
 
     const std::string path = rtrimmed(g_.GLO_MEK.get());
-    const bool existed = std::filesystem::exists(os::mapPath(path));
+    os::FileInfo before;
+    os::Env::current().info(path, before);
+    const bool existed = before.exists;
     MekFile mek;
     if (!mek.open(path)) {
       // Only a file that could not be created stops the module; any other failure leaves the

@@ -5,6 +5,7 @@
 
 #include "platform/core/date.h"
 #include "platform/core/text.h"
+#include "platform/os/clock.h"
 #include "platform/ui/window.h"
 #include "suite/qsf55/qsf55.h"
 
@@ -27,7 +28,7 @@ std::string dayButton(int d) { return "?Dia" + std::to_string(d); }
 
 std::int32_t O_CALENDAR(std::int32_t date, int flag) {
   (void)flag;
-  std::int32_t picked = date > 0 ? date : today();
+  std::int32_t picked = date > 0 ? date : os::today();
   Ymd shown = ymdOf(picked);
   std::string monthText;
   std::int32_t pickedShown = picked;

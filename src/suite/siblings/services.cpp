@@ -9,6 +9,7 @@
 #include "platform/core/date.h"
 #include "platform/core/text.h"
 #include "platform/db/database.h"
+#include "platform/os/clock.h"
 #include "suite/dictionary/database.h"
 #include "suite/dictionary/error_reporter.h"
 #include "suite/dictionary/globals.h"
@@ -75,7 +76,7 @@ int O_CNSHSL() {
   // caller's next previous() reaches the salary before it.
   hsl.rec().clear();
   hsl.rec().setText("EMPLEADO", employee);
-  hsl.rec().setDate("FECHA", today() + 1);
+  hsl.rec().setDate("FECHA", os::today() + 1);
   hsl.set("HSLLLAVE");
   if (hsl.previous() && textEq(hsl.rec().text("EMPLEADO"), employee)) return 0;
   hsl.rec().assign(before);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/code_page.h"
 #include "platform/files/temp_dir.h"
+#include "support/fault_env.h"
 
 namespace qx::files {
 namespace {
@@ -85,6 +87,70 @@ TEST(TextWriter, MapsBackslashes) {
   ASSERT_TRUE(w.writeLine("L"));
   ASSERT_TRUE(w.close());
   EXPECT_EQ(readBytes(dir.file("exp/VIV.TXT")), "L\r\n");
+}
+
+TEST(TextWriter, AFailedWriteLeavesThePreviousFileAsItWas) {
+  TempDir dir;
+  const std::string path = dir.file("OUT.TXT");
+  const std::string big(70000, 'x');  // more than one buffer: written before close
+  for (auto mode : {TextWriter::Mode::Append, TextWriter::Mode::Replace}) {
+    writeBytes(path, "OLD\r\n");
+    test::FaultEnv fault;
+    os::ScopedEnv use(fault);
+    fault.fillDiskAfter(1000);
+    TextWriter w;
+    ASSERT_TRUE(w.open(path, mode));
+    EXPECT_FALSE(w.writeLine(big));
+    EXPECT_FALSE(w.writeLine("after")) << "once failed, stays failed";
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(w.error().number, ENOSPC);
+    EXPECT_EQ(readBytes(path), "OLD\r\n");
+    EXPECT_FALSE(std::filesystem::exists(os::Replacement::newPathOf(path)));
+  }
+  // A writer dropped without close() (a run that stopped) changes nothing either.
+  {
+    TextWriter w;
+    ASSERT_TRUE(w.open(path, TextWriter::Mode::Replace));
+    ASSERT_TRUE(w.writeLine("NEW"));
+  }
+  EXPECT_EQ(readBytes(path), "OLD\r\n");
+}
+
+TEST(CodePage, OneBytePerCharacterAndQuestionMarksForTheRest) {
+  struct Case {
+    std::string utf8, bytes;
+  } cases[] = {
+      {"MUÑOZ", "MU\xD1OZ"},
+      {"Ñandú €", "\xD1" "and\xFA \x80"},
+      {"Ωmega", "?mega"},             // not in Windows-1252
+      {"a\xFF" "b", "a?b"},           // not UTF-8
+      {"plain", "plain"},
+  };
+  ASSERT_EQ(codePage(), "WINDOWS-1252");
+  for (const Case& c : cases) EXPECT_EQ(toCodePage(c.utf8), c.bytes) << c.utf8;
+  EXPECT_EQ(fromCodePage("MU\xD1OZ \x80"), "MUÑOZ €");
+  EXPECT_EQ(fromCodePage("\x81"), "?");  // undefined in Windows-1252
+
+  std::string why;
+  EXPECT_FALSE(setCodePage("NO-SUCH-PAGE", &why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_FALSE(setCodePage("UTF-16", &why)) << why;
+  EXPECT_EQ(codePage(), "WINDOWS-1252");
+  ASSERT_TRUE(setCodePage("ISO-8859-15"));
+  EXPECT_EQ(toCodePage("€"), "\xA4");
+  ASSERT_TRUE(setCodePage(kDefaultCodePage));
+
+  TempDir dir;
+  TextWriter w;
+  ASSERT_TRUE(w.open(dir.file("N.TXT"), TextWriter::Mode::Replace));
+  ASSERT_TRUE(w.writeLine("MUÑOZ"));
+  ASSERT_TRUE(w.close());
+  EXPECT_EQ(readBytes(dir.file("N.TXT")), "MU\xD1OZ\r\n");
+  TextReader r;
+  ASSERT_TRUE(r.open(dir.file("N.TXT")));
+  std::string line;
+  ASSERT_TRUE(r.readLine(line));
+  EXPECT_EQ(line, "MUÑOZ");
 }
 
 TEST(TextReader, ReadsLinesWithoutTheirEnds) {

@@ -1,4 +1,5 @@
 #include "suite/qsf55/log_block.h"
+#include "platform/os/clock.h"
 #include "suite/qsf55/qsf55.h"
 
 #include <gtest/gtest.h>
@@ -272,7 +273,7 @@ TEST(Calendar, PicksADayAcrossMonthsOrKeepsTheDateOnCancel) {
       {mar7, json::array({{{"press", "12"}}, {{"press", "Cancelar"}}}), mar7},
       {mar7, json::array({{{"press", "Aceptar"}}}), mar7},
       {0, json::array({{{"close", true}}}), 0},
-      {0, json::array({{{"press", "Aceptar"}}}), today()},
+      {0, json::array({{{"press", "Aceptar"}}}), os::today()},
   };
   for (const Case& c : cases) {
     std::ostringstream out;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/core/date.h"
+#include "platform/os/clock.h"
 #include "platform/ui/scripted_driver.h"
 #include "suite/qsf55/suite_rows.h"
 
@@ -100,7 +101,7 @@ TEST_P(ServicesTest, ConsecutiveNumbersNeverRepeatAcrossProcesses) {
 }
 
 TEST_P(ServicesTest, CurrentSalaryIsTheLastRowNotAfterToday) {
-  const std::int32_t t = today();
+  const std::int32_t t = os::today();
   putRow("HSL", {{"EMPLEADO", S("100")}, {"FECHA", I(t - 400)}, {"SALARIO", D(900000)}});
   putRow("HSL", {{"EMPLEADO", S("200")}, {"FECHA", I(t - 900)}, {"SALARIO", D(1)}});
   putRow("HSL", {{"EMPLEADO", S("200")}, {"FECHA", I(t - 30)}, {"SALARIO", D(1200000)}});
