@@ -220,29 +220,40 @@ void ProcedureFrame::leave(dict::WindowSite* site, std::uint8_t response) {
   }
 }
 
-ReportFrame::ReportFrame(std::string procedure) : procedure_(std::move(procedure)) {}
+ReportFrame::ReportFrame(std::string procedure, std::function<bool()> beforeAccess)
+    : procedure_(std::move(procedure)), beforeAccess_(std::move(beforeAccess)) {}
 
 ReportFrame::~ReportFrame() {
   if (registered_) dict::sharedErrorReporter().popProcedure();
 }
 
-bool ReportFrame::enter() {
-  request_ = takeRequest(procedure_, registered_);
-  return accessCheck(procedure_);
-}
-
-bool ReportFrame::key(int key) {
-  if (key != ui::keys::AltF11) return false;
-  showProcedureHelp(procedure_);
+bool ReportFrame::enter(std::uint8_t& request) {
+  request = takeRequest(procedure_, registered_);
   return true;
 }
 
-void ReportFrame::leave(std::uint8_t response) {
+bool ReportFrame::opened(dict::WindowSite& site) {
+  translate(site.window());
+  dict::globals().QSF_PROCESO = procedure_;
+  if (beforeAccess_ && !beforeAccess_()) return false;
+  if (!accessCheck(procedure_)) return false;
+  site.window().alert(ui::keys::AltF12);
+  site.window().alert(ui::keys::AltF11);
+  return true;
+}
+
+bool ReportFrame::key(dict::WindowSite&, int key) {
+  if (key == ui::keys::AltF11) showProcedureHelp(procedure_);
+  return key == ui::keys::AltF11 || key == ui::keys::AltF12;
+}
+
+void ReportFrame::help(dict::WindowSite&) { showProcedureHelp(procedure_); }
+
+void ReportFrame::leave(dict::WindowSite*, std::uint8_t) {
   if (registered_) {
     dict::sharedErrorReporter().popProcedure();
     registered_ = false;
   }
-  dict::globals().GLOBALRESPONSE = static_cast<std::uint8_t>(response == dict::kCompleted ? dict::kCompleted : dict::kCancelled);
 }
 
 }  // namespace qx::vrn

@@ -17,6 +17,7 @@
 // call answers cancelled).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,24 +76,36 @@ std::string helpDocumentName(const std::string& procedure);
 // nothing when the document name is blank.
 void showProcedureHelp(const std::string& procedure);
 
-// The frame of a report: the access check and Alt+F11 only.
-class ReportFrame {
+// The frame of a report, for its progress window (a dict::PlainWindow): the access check and
+// Alt+F11 only.
+//
+//   ReportFrame frame("Tvrn:Nen630r", [] { return chooseDevice(); });
+//   dict::PlainWindow w("Generando Reporte...", frame);
+//   if (w.open()) ...;   // registered, request taken, window open, device chosen, access checked
+//   w.finish();
+//
+// enter() registers the procedure and takes the request. opened() sets QSF:PROCESO, runs the
+// report's own steps before its access check (beforeAccess, e.g. the device choice; false ends
+// the report), then the access check, and alerts Alt+F11 and Alt+F12. Alt+F11 shows the help
+// document; Alt+F12 is taken and does nothing. leave() withdraws the procedure.
+class ReportFrame final : public dict::FrameHooks {
  public:
-  explicit ReportFrame(std::string procedure);
-  ~ReportFrame();
-  // Registers the procedure, takes the request, sets QSF:PROCESO and runs the access check.
-  // False when refused (the report is not to run; leave() is still to be called).
-  bool enter();
-  // An alerted key of the report's window; true when it was Alt+F11 (answered).
-  bool key(int key);
-  // Withdraws the procedure and leaves the response in GLOBALRESPONSE.
-  void leave(std::uint8_t response);
-  std::uint8_t request() const { return request_; }
+  explicit ReportFrame(std::string procedure, std::function<bool()> beforeAccess = {});
+  ~ReportFrame() override;
+
+  const std::string& procedure() const { return procedure_; }
+
+  bool enter(std::uint8_t& request) override;
+  bool opened(dict::WindowSite& site) override;
+  bool key(dict::WindowSite& site, int key) override;
+  std::uint8_t handOn(dict::WindowSite& site, std::uint8_t requested) override { return requested; }
+  void help(dict::WindowSite& site) override;
+  void leave(dict::WindowSite* site, std::uint8_t response) override;
 
  private:
   std::string procedure_;
+  std::function<bool()> beforeAccess_;
   bool registered_ = false;
-  std::uint8_t request_ = 0;
 };
 
 }  // namespace qx::vrn

@@ -46,8 +46,7 @@ void chooseTextFile(Form& f) {
 void saveParameters(Form& f) {
   f.window().update();
   bool saved = f.request() == dict::kInsert ? f.table().add() : f.table().put();
-  if (saved) f.setResponse(dict::kCompleted);
-  f.close();
+  f.close(saved ? dict::kCompleted : dict::kCancelled);
 }
 
 // --- concept substitutions -----------------------------------------------------------------

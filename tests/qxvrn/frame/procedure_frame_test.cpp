@@ -14,6 +14,7 @@
 #include "suite/dictionary/migrations.h"
 #include "suite/dictionary/windows/browse.h"
 #include "suite/dictionary/windows/form.h"
+#include "suite/dictionary/windows/process.h"
 #include "suite/dictionary/windows/window_tables.h"
 #include "support/test_db.h"
 
@@ -402,21 +403,49 @@ TEST_P(FrameTest, AltF12YesOpensTheSecurityWindowWithTheTwoLists) {
   EXPECT_EQ(globals().QSF_PROCESO.get(), "Tvrn:TstFrm");
 }
 
-TEST_P(FrameTest, ReportsTakeTheAccessCheckAndAltF11Only) {
-  ui::ScriptedDriver d(json::array({{{"window", "Ayuda: Tvrn_RptX"}, {"press", "Salir"}}}), out);
-  EXPECT_EQ(d.run([&] {
-    globals().GLOBALREQUEST = kView;
-    ReportFrame refused("Tvrn:RptX");
-    EXPECT_FALSE(refused.enter());
-    EXPECT_EQ(refused.request(), kView);
-    EXPECT_EQ(globals().GLOBALREQUEST, 0);
-    EXPECT_EQ(sharedErrorReporter().currentProcedure(), "Tvrn:RptX");
-    EXPECT_FALSE(refused.key(ui::keys::AltF12));
-    EXPECT_TRUE(refused.key(ui::keys::AltF11));
-    refused.leave(kCompleted);
-    EXPECT_EQ(sharedErrorReporter().currentProcedure(), "");
-  }), 0) << d.error();
-  EXPECT_EQ(globals().GLOBALRESPONSE, kCompleted);
+TEST_P(FrameTest, ReportsTakeTheAccessCheckAfterTheirOwnStepsAndAnswerAltF11Only) {
+  // Runs the report's progress window under its frame; beforeAccess answers `proceed`.
+  auto runReport = [&](bool proceed, const json& steps, std::vector<std::string>& seen) {
+    ui::ScriptedDriver d(steps, out);
+    EXPECT_EQ(d.run([&] {
+      globals().GLOBALREQUEST = kView;
+      ReportFrame frame("Tvrn:RptX", [&] {
+        seen.push_back("device " + globals().QSF_PROCESO.get());
+        return proceed;
+      });
+      dict::PlainWindow w("Generando Reporte...", frame);
+      const bool open = w.open();
+      seen.push_back(open ? "open" : "ended");
+      EXPECT_EQ(w.request(), kView);
+      EXPECT_EQ(globals().GLOBALREQUEST, 0);
+      EXPECT_EQ(sharedErrorReporter().currentProcedure(), "Tvrn:RptX");
+      while (auto ev = w.accept()) {
+      }
+      w.finish();
+      EXPECT_EQ(sharedErrorReporter().currentProcedure(), "");
+    }), 0) << d.error();
+    EXPECT_EQ(globals().GLOBALRESPONSE, kCancelled);
+    return d.messages().size();
+  };
+  std::vector<std::string> seen;
+  runReport(true, json::array(), seen);  // no right yet: refused after the device choice
+  EXPECT_EQ(seen, (std::vector<std::string>{"device Tvrn:RptX", "ended"}));
+
+  add("PRC", {{"APLICACION", kApp}, {"PROCESO", "Tvrn:RptX"}});
+  grant("Tvrn:RptX", {1, 1, 1, 0});
+  seen.clear();
+  runReport(false, json::array(), seen);  // the device choice was cancelled
+  EXPECT_EQ(seen, (std::vector<std::string>{"device Tvrn:RptX", "ended"}));
+
+  seen.clear();
+  EXPECT_EQ(runReport(true,
+                      json::array({{{"window", "Generando Reporte..."}, {"key", "Alt+F12"}},
+                                   {{"window", "Generando Reporte..."}, {"key", "Alt+F11"}},
+                                   {{"window", "Ayuda: Tvrn_RptX"}, {"press", "Salir"}},
+                                   {{"window", "Generando Reporte..."}, {"close", true}}}),
+                      seen),
+            0u);  // Alt+F12 asks nothing in a report
+  EXPECT_EQ(seen, (std::vector<std::string>{"device Tvrn:RptX", "open"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FrameTest, test::allBackends(), test::backendName);

@@ -31,7 +31,7 @@ std::string locatorControl(const BrowseLocator& l) {
 Table& Browse::table(const TableDef& d) { return ::qx::dict::table(d); }
 
 Browse::Browse(const TableDef& def, BrowseSpec layout, FrameHooks& frame)
-    : def_(def), spec_(std::move(layout)), frame_(frame), win_(spec_.title) {
+    : FramedWindow(layout.title, frame), def_(def), spec_(std::move(layout)) {
   if (spec_.orders.empty()) spec_.orders.push_back(SortOrder{});
   if (spec_.pageSize < 3) spec_.pageSize = 3;
   for (const SortOrder& o : spec_.orders) {
@@ -338,10 +338,6 @@ void Browse::movePageIfAtEdge() {
 
 // --- running -------------------------------------------------------------------------------
 
-std::uint8_t Browse::call(const std::function<void()>& procedure, std::uint8_t request) {
-  return callFrom(frame_, *this, procedure, request);
-}
-
 void Browse::runAction(BrowseAction a) {
   if (!spec_.form || !actionEnabled(a)) return;
   Table& t = table();
@@ -369,16 +365,8 @@ void Browse::runAction(BrowseAction a) {
   }
 }
 
-void Browse::handle(const ui::Event& ev, bool& done) {
-  if (ev.kind == ui::EventKind::AlertKey) {
-    frame_.key(*this, ev.key);
-    return;
-  }
-  if (ev.kind == ui::EventKind::CloseRequest) {
-    response_ = kCancelled;
-    done = true;
-    return;
-  }
+void Browse::handle(const ui::Event& ev) {
+  if (ev.kind == ui::EventKind::AlertKey || ev.kind == ui::EventKind::CloseRequest) return;
   if (onEvent_ && onEvent_(*this, ev)) return;
   if (ev.kind == ui::EventKind::TabChanged && sameName(ev.control, spec_.sheet)) {
     setOrder(win_.at(spec_.sheet).tabIndex());
@@ -403,8 +391,7 @@ void Browse::handle(const ui::Event& ev, bool& done) {
     table().rec().assign(*cur);
     // The joined rows of the chosen one stay in their buffers, as the caller may read them.
     cells(*cur);
-    response_ = kCompleted;
-    done = true;
+    close(kCompleted);
   } else if (sameName(ev.control, b.insert)) {
     runAction(BrowseAction::Insert);
   } else if (sameName(ev.control, b.change)) {
@@ -412,21 +399,13 @@ void Browse::handle(const ui::Event& ev, bool& done) {
   } else if (sameName(ev.control, b.del)) {
     runAction(BrowseAction::Delete);
   } else if (sameName(ev.control, b.close)) {
-    response_ = kCancelled;
-    done = true;
+    close(kCancelled);
   } else if (sameName(ev.control, b.help)) {
     frame_.help(*this);
   }
 }
 
-std::uint8_t Browse::run() {
-  Globals& g = globals();
-  response_ = kNoResponse;
-  if (!frame_.enter(request_)) {
-    frame_.leave(nullptr, kCancelled);
-    g.GLOBALRESPONSE = kCancelled;
-    return kCancelled;
-  }
+void Browse::setUp() {
   const BrowseButtons& b = spec_.buttons;
   win_.at(b.select).hide(request_ != kSelect);
   if (request_ == kSelect) win_.at(b.select).setDefault();
@@ -448,22 +427,10 @@ std::uint8_t Browse::run() {
   } else {
     reload(nullptr);
   }
-  win_.open();
-  bool ok = frame_.opened(*this);
-  if (ok) {
-    bool done = false;
-    while (!done) {
-      auto ev = win_.accept();
-      if (!ev) break;
-      handle(*ev, done);
-    }
-  }
-  win_.close();
+}
+
+void Browse::closing() {
   if (onClose_) onClose_(*this);
-  std::uint8_t r = response_ == kCompleted ? kCompleted : kCancelled;
-  frame_.leave(this, r);
-  g.GLOBALRESPONSE = r;
-  return r;
 }
 
 }  // namespace qx::dict

@@ -31,7 +31,7 @@
 #include "suite/dictionary/record.h"
 #include "suite/dictionary/schema.h"
 #include "suite/dictionary/table.h"
-#include "suite/dictionary/windows/frame_hooks.h"
+#include "suite/dictionary/windows/framed_window.h"
 
 namespace qx::dict {
 
@@ -93,7 +93,7 @@ struct BrowseSpec {
   int pageSize = 40;  // rows held in the list at a time (at least 3)
 };
 
-class Browse final : public WindowSite {
+class Browse final : public FramedWindow {
  public:
   // Builds the window (sheet and tabs, locators, list, buttons, in that order); the procedure may
   // add controls of its own before run(). REQUIRES: def outlives the browse; every order's key,
@@ -108,12 +108,8 @@ class Browse final : public WindowSite {
   // Runs after the window closed, before the frame's closing steps.
   void onClose(std::function<void(Browse&)> handler);
 
-  // The whole life of the window: frame, set-up, event loop, closing. Returns the response,
-  // also left in GLOBALRESPONSE.
-  std::uint8_t run();
-
-  // Opens another window through the frame (request adjusted) and returns its response.
-  std::uint8_t call(const std::function<void()>& procedure, std::uint8_t request);
+  // run() is the whole life of the window (framed_window.h); the response is also left in
+  // GLOBALRESPONSE. call() opens another window through the frame.
 
   Table& table() { return table(def_); }
   const TableDef& def() const { return def_; }
@@ -138,8 +134,6 @@ class Browse final : public WindowSite {
 
   // WindowSite.
   WindowKind kind() const override { return WindowKind::Browse; }
-  ui::Window& window() override { return win_; }
-  std::uint8_t request() const override { return request_; }
   std::string actionButton(BrowseAction a) const override;
   void setActionEnabled(BrowseAction a, bool on) override;
   void removePopupMenu() override;
@@ -159,19 +153,17 @@ class Browse final : public WindowSite {
   std::vector<std::string> cells(const Record& r);
   void movePageIfAtEdge();
   void runAction(BrowseAction a);
-  void handle(const ui::Event& ev, bool& done);
+  void setUp() override;
+  void handle(const ui::Event& ev) override;
+  void closing() override;
 
   const TableDef& def_;
   BrowseSpec spec_;
-  FrameHooks& frame_;
-  ui::Window win_;
   std::unique_ptr<Table> reader_;
   std::vector<std::string> locatorValues_;
   std::vector<Record> page_;
   bool moreBefore_ = false, moreAfter_ = false;
   int order_ = 0;
-  std::uint8_t request_ = 0;
-  std::uint8_t response_ = 0;
   bool popup_ = true;
   bool actions_[3] = {true, true, true};
   std::function<bool(Browse&, const ui::Event&)> onEvent_;

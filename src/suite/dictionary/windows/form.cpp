@@ -54,7 +54,7 @@ std::string promptLabel(const ui::Control* p, const std::string& fallback) {
 }  // namespace
 
 Form::Form(const TableDef& def, FormSpec layout, FrameHooks& frame)
-    : def_(def), spec_(std::move(layout)), frame_(frame), win_(spec_.title), table_(&::qx::dict::table(def)) {
+    : FramedWindow(layout.title, frame), def_(def), spec_(std::move(layout)), table_(&::qx::dict::table(def)) {
   if (!spec_.image) spec_.image = defaultImage;
   if (spec_.imageSize <= 0) spec_.imageSize = defaultImageSize(def_);
   if (spec_.historyId.empty()) spec_.historyId = spec_.title;
@@ -109,10 +109,6 @@ std::vector<WindowSite::FieldControl> Form::fieldControls() const {
 
 std::string Form::recordImage() const { return spec_.image(table_->rec()); }
 std::string Form::blankImage() const { return std::string(static_cast<std::size_t>(spec_.imageSize), ' '); }
-
-std::uint8_t Form::call(const std::function<void()>& procedure, std::uint8_t request) {
-  return callFrom(frame_, *this, procedure, request);
-}
 
 void Form::showAction() {
   std::string text = request_ == kView     ? std::string(kViewRecordText)
@@ -179,11 +175,7 @@ void Form::history() {
 
 void Form::accept() {
   win_.update();
-  if (request_ == kView) {
-    response_ = kCancelled;
-    done_ = true;
-    return;
-  }
+  if (request_ == kView) return close(kCancelled);
   if (request_ != kDelete) {
     for (const FormField& f : spec_.fields) {
       const ui::Control* c = win_.find(entryOf(f));
@@ -213,29 +205,19 @@ void Form::accept() {
         h[upper(name)] = fieldText(rec(), def_.fieldIndex(name));
       }
   }
-  response_ = kCompleted;
-  done_ = true;
+  close(kCompleted);
 }
 
 void Form::handle(const ui::Event& ev) {
   if (ev.kind == ui::EventKind::AlertKey) {
     if (ev.key == ui::keys::CtrlApostrophe) history();
-    else frame_.key(*this, ev.key);
     return;
   }
-  if (ev.kind == ui::EventKind::CloseRequest) {
-    response_ = kCancelled;
-    done_ = true;
-    return;
-  }
+  if (ev.kind == ui::EventKind::CloseRequest) return;
   if (onEvent_ && onEvent_(*this, ev)) return;
   if (ev.kind != ui::EventKind::Accepted) return;
   if (sameName(ev.control, spec_.ok)) return accept();
-  if (sameName(ev.control, spec_.cancel)) {
-    response_ = kCancelled;
-    done_ = true;
-    return;
-  }
+  if (sameName(ev.control, spec_.cancel)) return close(kCancelled);
   if (sameName(ev.control, spec_.help)) return frame_.help(*this);
   for (const FormLookup& l : spec_.lookups) {
     if (!l.button.empty() && sameName(ev.control, l.button)) return lookUpAtOnce(l);
@@ -248,17 +230,9 @@ void Form::handle(const ui::Event& ev) {
   if (fieldOfControl(ev.control)) win_.update(ev.control);
 }
 
-std::uint8_t Form::run() {
-  Globals& g = globals();
-  response_ = kNoResponse;
-  done_ = false;
-  if (!frame_.enter(request_)) {
-    frame_.leave(nullptr, kCancelled);
-    g.GLOBALRESPONSE = kCancelled;
-    return kCancelled;
-  }
-  Record saved(def_);
-  saved.assign(rec());
+void Form::setUp() {
+  saved_ = std::make_unique<Record>(def_);
+  saved_->assign(rec());
   if (request_ == kInsert) {
     rec().clear();
     if (spec_.prime) spec_.prime(rec());
@@ -273,21 +247,12 @@ std::uint8_t Form::run() {
   showAction();
   for (const FormField& f : spec_.fields)
     if (f.history) win_.alert(ui::keys::CtrlApostrophe);
-  win_.open();
-  bool ok = frame_.opened(*this);
-  while (ok && !done_) {
-    auto ev = win_.accept();
-    if (!ev) break;
-    handle(*ev);
-  }
-  win_.close();
+}
+
+void Form::closing() {
   if (onClose_) onClose_(*this);
-  std::uint8_t r = response_ == kCompleted ? kCompleted : kCancelled;
   // A cancelled form leaves the caller's record as it was.
-  if (r == kCancelled) rec().assign(saved);
-  frame_.leave(this, r);
-  g.GLOBALRESPONSE = r;
-  return r;
+  if (response_ == kCancelled) rec().assign(*saved_);
 }
 
 }  // namespace qx::dict

@@ -32,7 +32,7 @@
 #include "suite/dictionary/record.h"
 #include "suite/dictionary/schema.h"
 #include "suite/dictionary/table.h"
-#include "suite/dictionary/windows/frame_hooks.h"
+#include "suite/dictionary/windows/framed_window.h"
 
 namespace qx::dict {
 
@@ -78,7 +78,7 @@ struct FormSpec {
 
 inline constexpr const char* kViewRecordText = "View Record";
 
-class Form final : public WindowSite {
+class Form final : public FramedWindow {
  public:
   // Builds the window: per field its prompt and entry (and the "..." button of its lookup right
   // after it), then "Aceptar", "Cancelar", "Ayuda". The procedure may add controls before run().
@@ -96,9 +96,8 @@ class Form final : public WindowSite {
   // Runs on "Aceptar" after the required check and before the write; false keeps the form open.
   void onValidate(std::function<bool(Form&)> handler);
 
-  std::uint8_t run();
-  // Opens another window through the frame and returns its response.
-  std::uint8_t call(const std::function<void()>& procedure, std::uint8_t request);
+  // run() is the whole life of the window (framed_window.h); call() opens another window
+  // through the frame.
   // The lookup of a field: read by key, and the window when missing (as on accepting the field).
   // True when the field holds a value that exists (or a chosen one); false: focus back on it.
   bool lookUp(const FormLookup& l);
@@ -107,14 +106,9 @@ class Form final : public WindowSite {
 
   Table& table() { return *table_; }
   Record& rec() { return table_->rec(); }
-  void setRequest(std::uint8_t r) { request_ = r; }
-  void setResponse(std::uint8_t r) { response_ = r; }
-  void close() { done_ = true; }
 
   // WindowSite.
   WindowKind kind() const override { return WindowKind::Form; }
-  ui::Window& window() override { return win_; }
-  std::uint8_t request() const override { return request_; }
   std::string tableCode() const override;
   std::vector<FieldControl> fieldControls() const override;
   std::string recordImage() const override;
@@ -126,16 +120,14 @@ class Form final : public WindowSite {
   void showAction();
   void accept();
   void history();
-  void handle(const ui::Event& ev);
+  void setUp() override;
+  void handle(const ui::Event& ev) override;
+  void closing() override;
 
   const TableDef& def_;
   FormSpec spec_;
-  FrameHooks& frame_;
-  ui::Window win_;
   Table* table_;
-  std::uint8_t request_ = 0;
-  std::uint8_t response_ = 0;
-  bool done_ = false;
+  std::unique_ptr<Record> saved_;  // the buffer as the caller left it
   std::function<bool(Form&, const ui::Event&)> onEvent_;
   std::function<void(Form&)> onSetUp_, onClose_;
   std::function<bool(Form&)> onValidate_;

@@ -22,7 +22,7 @@ std::int32_t percentOf(long long done, long long total) {
   return static_cast<std::int32_t>(done * 100 / total);
 }
 
-PlainWindow::PlainWindow(std::string title, FrameHooks& frame) : frame_(frame), win_(std::move(title)) {}
+PlainWindow::PlainWindow(std::string title, FrameHooks& frame) : FramedWindow(std::move(title), frame) {}
 
 PlainWindow::~PlainWindow() { finish(); }
 
@@ -34,64 +34,11 @@ void PlainWindow::addProgress(std::string bar, std::string text) {
                                                [&g](std::string_view v) { g.GLO_DESC.set(v); return true; }));
 }
 
-bool PlainWindow::open() {
-  if (entered_) return opened_;
-  entered_ = true;
-  if (!frame_.enter(request_)) {
-    done_ = true;
-    return false;
-  }
-  win_.open();
-  opened_ = true;
-  if (!frame_.opened(*this)) {
-    done_ = true;
-    return false;
-  }
-  return true;
-}
-
-std::optional<ui::Event> PlainWindow::accept() {
-  while (!done_ && opened_) {
-    std::optional<ui::Event> ev;
-    if (!kept_.empty()) {
-      ev = kept_.front();
-      kept_.erase(kept_.begin());
-    } else {
-      ev = win_.accept();
-    }
-    if (!ev) {
-      done_ = true;
-      break;
-    }
-    if (ev->kind == ui::EventKind::AlertKey && frame_.key(*this, ev->key)) continue;
-    if (ev->kind == ui::EventKind::CloseRequest) {
-      response_ = kCancelled;
-      done_ = true;
-      return ev;  // the procedure may still tidy up; the loop ends at the next call
-    }
-    return ev;
-  }
-  return std::nullopt;
-}
-
-void PlainWindow::close(std::uint8_t response) {
-  response_ = response;
-  done_ = true;
-}
-
-std::uint8_t PlainWindow::finish() {
-  if (finished_) return response_ == kCompleted ? kCompleted : kCancelled;
-  finished_ = true;
-  if (win_.isOpen()) win_.close();
-  std::uint8_t r = response_ == kCompleted ? kCompleted : kCancelled;
-  response_ = r;
-  if (entered_) frame_.leave(opened_ ? this : nullptr, r);
-  globals().GLOBALRESPONSE = r;
-  return r;
-}
-
-std::uint8_t PlainWindow::call(const std::function<void()>& procedure, std::uint8_t request) {
-  return callFrom(frame_, *this, procedure, request);
+std::optional<ui::Event> PlainWindow::nextEvent() {
+  if (kept_.empty()) return win_.accept();
+  ui::Event ev = std::move(kept_.front());
+  kept_.erase(kept_.begin());
+  return ev;
 }
 
 void PlainWindow::startProcess() {

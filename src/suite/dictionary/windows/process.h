@@ -27,32 +27,18 @@
 #include <string>
 
 #include "platform/ui/window.h"
-#include "suite/dictionary/windows/frame_hooks.h"
+#include "suite/dictionary/windows/framed_window.h"
 
 namespace qx::dict {
 
-class PlainWindow final : public WindowSite {
+// open(), accept(), close() and finish() are the window's life (framed_window.h).
+class PlainWindow final : public FramedWindow {
  public:
   explicit PlainWindow(std::string title, FrameHooks& frame = noFrame());
   ~PlainWindow() override;
 
   // Adds the progress bar (bound to GLO:TREG) and the step text (a string bound to GLO:DESC).
   void addProgress(std::string bar = "?Progress1", std::string text = "?GLO:DESC");
-
-  // Frame entry, window open, frame opening steps. False when the window may not run or closed at
-  // once; then finish() is still to be called (it sets the response cancelled).
-  bool open();
-  // The next event the window's procedure handles; the frame's hot keys are taken here. Nothing
-  // once the window closed, was asked to close (the response stays as set), or close() was called.
-  std::optional<ui::Event> accept();
-  // Ends the loop with this response (kCompleted or kCancelled).
-  void close(std::uint8_t response = kCancelled);
-  // Closes the window if open, runs the frame's closing steps and sets GLOBALRESPONSE.
-  // Returns the response. Repeated calls do nothing more.
-  std::uint8_t finish();
-
-  // Opens another window through the frame and returns its response.
-  std::uint8_t call(const std::function<void()>& procedure, std::uint8_t request);
 
   // Process runs: the timer at one hundredth of a second and GLO:TREG at 0.
   void startProcess();
@@ -65,19 +51,13 @@ class PlainWindow final : public WindowSite {
   // True when a close of the window was asked during the run (the loop then ends).
   bool closeAsked() const { return closeAsked_; }
 
-  void setRequest(std::uint8_t r) { request_ = r; }
-
-  // WindowSite.
   WindowKind kind() const override { return WindowKind::Plain; }
-  ui::Window& window() override { return win_; }
-  std::uint8_t request() const override { return request_; }
 
  private:
-  FrameHooks& frame_;
-  ui::Window win_;
-  std::uint8_t request_ = 0;
-  std::uint8_t response_ = 0;
-  bool entered_ = false, opened_ = false, finished_ = false, done_ = false, closeAsked_ = false;
+  // The events a process run left for accept() first.
+  std::optional<ui::Event> nextEvent() override;
+
+  bool closeAsked_ = false;
   std::vector<ui::Event> kept_;
 };
 
