@@ -141,6 +141,40 @@ TEST(WorkFileLayouts, KeysAreNamedAndCoverTheirFields) {
   }
 }
 
+// The field tables against the offsets of the record layouts.
+TEST(WorkFileLayouts, FieldTablesGiveTheLayoutOffsets) {
+  struct Case {
+    const files::FieldTable& table;
+    std::vector<std::pair<std::string, std::size_t>> fields;  // name, offset
+  } cases[] = {
+      {MekRecord::fields(),
+       {{"MEK:TIPO", 0}, {"MEK:CLASE", 2}, {"MEK:BANCO", 4}, {"MEK:CTA_BCO", 8}, {"MEK:ANO", 23},
+        {"MEK:MES", 27}, {"MEK:PERIODO", 29}, {"MEK:EMPLEADO", 31}, {"MEK:CONCEPTO", 43},
+        {"MEK:CANTIDAD", 47}, {"MEK:HORAS", 53}, {"MEK:VALOR", 58}, {"MEK:F_LIQ", 65}, {"MEK:CCOSTO", 69},
+        {"MEK:CUENTA", 75}, {"MEK:DPTO", 88}, {"MEK:MES_CONTABLE", 91}, {"MEK:TIPO_C", 93},
+        {"MEK:TP_NOVED", 94}, {"MEK:N_PRESTAMO", 95}}},
+      {AnnRecord::fields(),
+       {{"ANN:TP_CL", 0}, {"ANN:PER_PRO", 4}, {"ANN:CCOSTO", 12}, {"ANN:GRUPO", 18}, {"ANN:CONCEPTO", 20},
+        {"ANN:CUENTA", 24}, {"ANN:TIPO_C", 40}, {"ANN:VALOR", 41}, {"ANN:HORAS", 48}}},
+      {EnnRecord::fields(),
+       {{"ENN:COMPROBANTE", 0}, {"ENN:CUENTA", 5}, {"ENN:CCOSTO", 21}, {"ENN:TERCERO", 27},
+        {"ENN:TIPO_TERCERO", 39}, {"ENN:SEMANA", 40}, {"ENN:FECHA", 42}, {"ENN:VALOR", 46},
+        {"ENN:AJUSTE_D", 53}, {"ENN:GRUPO", 54}, {"ENN:CONCEPTO", 56}, {"ENN:HORAS", 60},
+        {"ENN:EMPLEADO", 64}}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.table.size(), c.fields.size()) << c.table.code();
+    for (std::size_t i = 0; i < c.fields.size(); ++i) {
+      EXPECT_EQ(c.table[static_cast<int>(i)].name, c.fields[i].first);
+      EXPECT_EQ(c.table[static_cast<int>(i)].offset, c.fields[i].second) << c.fields[i].first;
+    }
+  }
+  // A group in a key is one text segment over its fields (ANN:CPTO_CTA).
+  const files::KeySegment cptoCta = AnnRecord::layout().keys[AnnFile::LLAVE1].segments[3];
+  EXPECT_EQ(cptoCta.offset, 20u);
+  EXPECT_EQ(cptoCta.length, 20u);
+}
+
 MekRecord mek(const char* emp, const char* cpt, double valor, const char* per = "02") {
   MekRecord r;
   r.TIPO = "01";

@@ -7,34 +7,35 @@
 
 #include "platform/files/keyed_file.h"
 #include "platform/files/record_file.h"
+#include "platform/files/record_layout.h"
 
 namespace qx::vrn {
+
+// The ENN record: field, kind, width in bytes, in record order.
+#define QXVRN_ENN_FIELDS(F)                                        \
+  F(COMPROBANTE, Text, 5)  /* 0 */                                \
+  F(CUENTA, Text, 16)      /* 5 */                                \
+  F(CCOSTO, Text, 6)       /* 21 */                               \
+  F(TERCERO, Text, 12)     /* 27 */                               \
+  F(TIPO_TERCERO, Text, 1) /* 39 */                               \
+  F(SEMANA, Text, 2)       /* 40 */                               \
+  F(FECHA, Int32, 4)       /* 42  day number */                   \
+  F(VALOR, Packed, 7)      /* 46  13 digits, 2 decimals */        \
+  F(AJUSTE_D, Text, 1)     /* 53 */                               \
+  F(GRUPO, Text, 2)        /* 54 */                               \
+  F(CONCEPTO, Text, 4)     /* 56 */                               \
+  F(HORAS, Packed, 4)      /* 60  7 digits, 2 decimals */         \
+  F(EMPLEADO, Text, 12)    /* 64 */
 
 // One ENN record (texts and amounts as in MekRecord).
 struct EnnRecord {
   static constexpr const char* kCode = "ENN";
-  static constexpr std::size_t kLength = 76;
+  QX_RECORD_FIELDS(EnnRecord, QXVRN_ENN_FIELDS)
 
-  std::string COMPROBANTE;   // offset 0, 5
-  std::string CUENTA;        // 5, 16
-  std::string CCOSTO;        // 21, 6
-  std::string TERCERO;       // 27, 12
-  std::string TIPO_TERCERO;  // 39, 1
-  std::string SEMANA;        // 40, 2
-  std::int32_t FECHA = 0;    // 42, 4: day number
-  double VALOR = 0;          // 46, packed 7 bytes (13 digits, 2 decimals)
-  std::string AJUSTE_D;      // 53, 1
-  std::string GRUPO;         // 54, 2
-  std::string CONCEPTO;      // 56, 4
-  double HORAS = 0;          // 60, packed 4 bytes (7 digits, 2 decimals)
-  std::string EMPLEADO;      // 64, 12
-
-  // Throws files::FieldError when an amount does not fit its field.
-  std::string pack() const;
-  // REQUIRES: bytes.size() == kLength. Throws files::FieldError on a damaged amount.
-  static EnnRecord unpack(std::string_view bytes);
   static const files::FileLayout& layout();
 };
+
+static_assert(EnnRecord::kLength == 76 && EnnRecord::offsetOf(EnnRecord::Field::EMPLEADO) == 64);
 
 class EnnFile : public files::RecordFile<EnnRecord> {
  public:

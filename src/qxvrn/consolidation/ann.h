@@ -6,33 +6,34 @@
 
 #include "platform/files/keyed_file.h"
 #include "platform/files/record_file.h"
+#include "platform/files/record_layout.h"
 
 namespace qx::vrn {
+
+// The ANN record: field, kind, width in bytes, in record order.
+#define QXVRN_ANN_FIELDS(F)                                           \
+  F(TP_CL, Text, 4)     /* 0   payroll type and class */             \
+  F(PER_PRO, Text, 8)   /* 4   year, month, period */                \
+  F(CCOSTO, Text, 6)    /* 12 */                                     \
+  F(GRUPO, Text, 2)     /* 18 */                                     \
+  F(CONCEPTO, Text, 4)  /* 20 */                                     \
+  F(CUENTA, Text, 16)   /* 24 */                                     \
+  F(TIPO_C, Text, 1)    /* 40 */                                     \
+  F(VALOR, Packed, 7)   /* 41  13 digits, 2 decimals */              \
+  F(HORAS, Packed, 4)   /* 48  7 digits, 2 decimals */
 
 // One ANN record (texts and amounts as in MekRecord).
 struct AnnRecord {
   static constexpr const char* kCode = "ANN";
-  static constexpr std::size_t kLength = 52;
+  QX_RECORD_FIELDS(AnnRecord, QXVRN_ANN_FIELDS)
 
-  std::string TP_CL;     // offset 0, 4: payroll type and class
-  std::string PER_PRO;   // 4, 8: year, month, period
-  std::string CCOSTO;    // 12, 6
-  std::string GRUPO;     // 18, 2
-  std::string CONCEPTO;  // 20, 4
-  std::string CUENTA;    // 24, 16
-  std::string TIPO_C;    // 40, 1
-  double VALOR = 0;      // 41, packed 7 bytes (13 digits, 2 decimals)
-  double HORAS = 0;      // 48, packed 4 bytes (7 digits, 2 decimals)
-
-  // CONCEPTO followed by CUENTA, blank padded (20).
+  // CONCEPTO followed by CUENTA, blank padded (20): the group ANN:CPTO_CTA.
   std::string CPTO_CTA() const;
 
-  // Throws files::FieldError when an amount does not fit its field.
-  std::string pack() const;
-  // REQUIRES: bytes.size() == kLength. Throws files::FieldError on a damaged amount.
-  static AnnRecord unpack(std::string_view bytes);
   static const files::FileLayout& layout();
 };
+
+static_assert(AnnRecord::kLength == 52 && AnnRecord::offsetOf(AnnRecord::Field::HORAS) == 48);
 
 class AnnFile : public files::RecordFile<AnnRecord> {
  public:

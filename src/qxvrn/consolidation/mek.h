@@ -8,35 +8,38 @@
 
 #include "platform/files/keyed_file.h"
 #include "platform/files/record_file.h"
+#include "platform/files/record_layout.h"
 
 namespace qx::vrn {
+
+// The MEK record: field, kind, width in bytes, in record order (offsets follow from the widths).
+#define QXVRN_MEK_FIELDS(F)                                                          \
+  F(TIPO, Text, 2)         /* 0   payroll type */                                   \
+  F(CLASE, Text, 2)        /* 2   payroll class */                                  \
+  F(BANCO, Text, 4)        /* 4   bank code and branch code, joined */              \
+  F(CTA_BCO, Text, 15)     /* 8   bank account */                                   \
+  F(ANO, Text, 4)          /* 23 */                                                 \
+  F(MES, Text, 2)          /* 27 */                                                 \
+  F(PERIODO, Text, 2)      /* 29 */                                                 \
+  F(EMPLEADO, Text, 12)    /* 31 */                                                 \
+  F(CONCEPTO, Text, 4)     /* 43 */                                                 \
+  F(CANTIDAD, Packed, 6)   /* 47  11 digits, 2 decimals */                          \
+  F(HORAS, Packed, 5)      /* 53  9 digits */                                       \
+  F(VALOR, Packed, 7)      /* 58  13 digits */                                      \
+  F(F_LIQ, Int32, 4)       /* 65  liquidation date, day number */                   \
+  F(CCOSTO, Text, 6)       /* 69 */                                                 \
+  F(CUENTA, Text, 13)      /* 75 */                                                 \
+  F(DPTO, Text, 3)         /* 88 */                                                 \
+  F(MES_CONTABLE, Text, 2) /* 91 */                                                 \
+  F(TIPO_C, Text, 1)       /* 93 */                                                 \
+  F(TP_NOVED, Text, 1)     /* 94  blank for a movement row, "1" for an adjustment */ \
+  F(N_PRESTAMO, Text, 8)   /* 95 */
 
 // One MEK record. Texts hold what was set (pack blank-pads and cuts them); unpack gives the
 // stored, blank-padded text. Amounts are stored exactly to the cent; F_LIQ is a day number.
 struct MekRecord {
   static constexpr const char* kCode = "MEK";
-  static constexpr std::size_t kLength = 103;
-
-  std::string TIPO;          // offset 0, 2
-  std::string CLASE;         // 2, 2
-  std::string BANCO;         // 4, 4: bank code and branch code, joined
-  std::string CTA_BCO;       // 8, 15
-  std::string ANO;           // 23, 4
-  std::string MES;           // 27, 2
-  std::string PERIODO;       // 29, 2
-  std::string EMPLEADO;      // 31, 12
-  std::string CONCEPTO;      // 43, 4
-  double CANTIDAD = 0;       // 47, packed 6 bytes (11 digits, 2 decimals)
-  double HORAS = 0;          // 53, packed 5 bytes (9 digits, 2 decimals)
-  double VALOR = 0;          // 58, packed 7 bytes (13 digits, 2 decimals)
-  std::int32_t F_LIQ = 0;    // 65, 4: day number
-  std::string CCOSTO;        // 69, 6
-  std::string CUENTA;        // 75, 13
-  std::string DPTO;          // 88, 3
-  std::string MES_CONTABLE;  // 91, 2
-  std::string TIPO_C;        // 93, 1
-  std::string TP_NOVED;      // 94, 1: blank for a movement row, "1" for an adjustment
-  std::string N_PRESTAMO;    // 95, 8
+  QX_RECORD_FIELDS(MekRecord, QXVRN_MEK_FIELDS)
 
   // The groups over the fields: TIPO and CLASE (4), ANO, MES and PERIODO (8), and the two parts
   // of EMPLEADO (first 4, other 8); all blank padded.
@@ -45,12 +48,11 @@ struct MekRecord {
   std::string CIA() const;
   std::string RESTO() const;
 
-  // The 103 bytes. Throws files::FieldError when an amount does not fit its field.
-  std::string pack() const;
-  // REQUIRES: bytes.size() == kLength. Throws files::FieldError on a damaged amount.
-  static MekRecord unpack(std::string_view bytes);
   static const files::FileLayout& layout();
 };
+
+static_assert(MekRecord::kLength == 103 && MekRecord::offsetOf(MekRecord::Field::VALOR) == 58 &&
+              MekRecord::offsetOf(MekRecord::Field::N_PRESTAMO) == 95);
 
 // The MEK file. Key numbers for set():
 class MekFile : public files::RecordFile<MekRecord> {

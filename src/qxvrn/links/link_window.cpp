@@ -29,12 +29,13 @@ void setExportFileName(std::string_view path) {
 
 void question(const std::string& text) { ui::message(text, "", ui::Icon::Question); }
 
-// MEK:LLAVE: employee (12) and concept (4) from offset 31.
-constexpr std::size_t kKeyOffset = 31;
-constexpr std::size_t kKeyLength = 16;
-// MEK:VALOR, packed.
-constexpr std::size_t kValorOffset = 58;
-constexpr std::size_t kValorLength = 7;
+// MEK:LLAVE: employee and concept, adjacent in the record; MEK:VALOR, packed.
+using MekField = MekRecord::Field;
+constexpr std::size_t kKeyOffset = MekRecord::offsetOf(MekField::EMPLEADO);
+constexpr std::size_t kKeyLength = MekRecord::widthOf(MekField::EMPLEADO) + MekRecord::widthOf(MekField::CONCEPTO);
+static_assert(MekRecord::offsetOf(MekField::CONCEPTO) == kKeyOffset + MekRecord::widthOf(MekField::EMPLEADO));
+constexpr std::size_t kValorOffset = MekRecord::offsetOf(MekField::VALOR);
+constexpr std::size_t kValorLength = MekRecord::widthOf(MekField::VALOR);
 
 }  // namespace
 
@@ -68,7 +69,8 @@ double ConsolidatedMovement::sum(std::string_view employee, std::string_view con
   const double factor = (sign == "+" ? percent : -percent) / 100;
   key_.EMPLEADO = std::string(employee);
   key_.CONCEPTO = std::string(conceptCode);
-  const std::string probe = files::fitText(key_.EMPLEADO, 12) + files::fitText(key_.CONCEPTO, 4);
+  const std::string probe = files::fitText(key_.EMPLEADO, MekRecord::widthOf(MekField::EMPLEADO)) +
+                            files::fitText(key_.CONCEPTO, MekRecord::widthOf(MekField::CONCEPTO));
   files::KeyedFile& f = file_.driver();
   f.set(MekFile::LLAVE, probe);
   last_.clear();
