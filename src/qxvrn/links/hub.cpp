@@ -14,6 +14,7 @@
 #include "qxvrn/tables/enl.h"
 #include "suite/dictionary/globals.h"
 #include "suite/dictionary/table.h"
+#include "suite/dictionary/windows/lookup.h"
 #include "suite/dictionary/windows/process.h"
 #include "suite/siblings/services.h"
 
@@ -138,35 +139,28 @@ class Hub {
     }
   }
 
-  // A lookup through the frame (select, or view when the user holds no rights; none at all when
-  // the hub runs in view mode). True when a row was chosen.
-  bool lookup(void (*procedure)()) { return w_.call(procedure, dict::kSelect) == dict::kCompleted; }
-
-  bool mustLookUp(const char* control, const std::string& value) {
-    return !blank(value) || win_.at(control).required();
+  // The three look-ups put only their entry's value into the buffer: the rest of the key is what
+  // the last choice or refresh left there.
+  static dict::FieldLookup lookupOf(const char* control, const char* table, const char* field,
+                                    void (*window)()) {
+    dict::FieldLookup l{control, table, std::string(table) + "LLAVE", window};
+    l.keyOf = [field](std::string_view value, dict::Record& looked) { looked.setText(field, value); };
+    l.chosen = [field](const dict::Record& looked) { return looked.text(field); };
+    return l;
   }
+  const dict::FieldLookup payroll_ = lookupOf("?GLO:TIPO_NOM", "NOM", "TIPO_NOM", siblings::NOM_SLCNOM);
+  const dict::FieldLookup period_ = lookupOf("?GLO:ANO", "CPR", "ANO", siblings::NOM_SLCCPR);
+  const dict::FieldLookup accounting_ = lookupOf("?GLO:ANO_M", "CPC", "ANO", siblings::CO2_BRWCPC);
 
   // Payroll type entry.
   void payrollEntry() {
     win_.update();
-    if (mustLookUp("?GLO:TIPO_NOM", g_.GLO_TIPO_NOM.get())) {
-      nom_.rec().setText("TIPO_NOM", g_.GLO_TIPO_NOM.get());
-      if (!nom_.fetch("NOMLLAVE")) {
-        if (!lookup(siblings::NOM_SLCNOM)) {
-          win_.focus("?GLO:TIPO_NOM");
-          return;
-        }
-        g_.GLO_TIPO_NOM = nom_.rec().text("TIPO_NOM");
-      }
-    }
-    newPayroll();
+    if (dict::lookUp(w_, payroll_)) newPayroll();
   }
 
   // Payroll lookup button.
   void payrollButton() {
-    win_.update();
-    nom_.rec().setText("TIPO_NOM", g_.GLO_TIPO_NOM.get());
-    if (lookup(siblings::NOM_SLCNOM)) g_.GLO_TIPO_NOM = nom_.rec().text("TIPO_NOM");
+    dict::lookUpAtOnce(w_, payroll_);
     newPayroll();
   }
 
@@ -177,27 +171,15 @@ class Hub {
     win_.display();
   }
 
-  // Payroll year entry: the rest of the calendar key is what the last refresh left in it.
+  // Payroll year entry.
   void yearEntry() {
     win_.update();
-    if (mustLookUp("?GLO:ANO", g_.GLO_ANO.get())) {
-      cpr_.rec().setText("ANO", g_.GLO_ANO.get());
-      if (!cpr_.fetch("CPRLLAVE")) {
-        if (!lookup(siblings::NOM_SLCCPR)) {
-          win_.focus("?GLO:ANO");
-          return;
-        }
-        g_.GLO_ANO = cpr_.rec().text("ANO");
-      }
-    }
-    newPeriod();
+    if (dict::lookUp(w_, period_)) newPeriod();
   }
 
   // Payroll period lookup button.
   void periodButton() {
-    win_.update();
-    cpr_.rec().setText("ANO", g_.GLO_ANO.get());
-    if (lookup(siblings::NOM_SLCCPR)) g_.GLO_ANO = cpr_.rec().text("ANO");
+    dict::lookUpAtOnce(w_, period_);
     newPeriod();
   }
 
@@ -217,24 +199,12 @@ class Hub {
   // Accounting year entry.
   void accountingYearEntry() {
     win_.update();
-    if (mustLookUp("?GLO:ANO_M", g_.GLO_ANO_M.get())) {
-      cpc_.rec().setText("ANO", g_.GLO_ANO_M.get());
-      if (!cpc_.fetch("CPCLLAVE")) {
-        if (!lookup(siblings::CO2_BRWCPC)) {
-          win_.focus("?GLO:ANO_M");
-          return;
-        }
-        g_.GLO_ANO_M = cpc_.rec().text("ANO");
-      }
-    }
-    newAccountingPeriod();
+    if (dict::lookUp(w_, accounting_)) newAccountingPeriod();
   }
 
   // Accounting period lookup button.
   void accountingButton() {
-    win_.update();
-    cpc_.rec().setText("ANO", g_.GLO_ANO_M.get());
-    if (lookup(siblings::CO2_BRWCPC)) g_.GLO_ANO_M = cpc_.rec().text("ANO");
+    dict::lookUpAtOnce(w_, accounting_);
     newAccountingPeriod();
   }
 

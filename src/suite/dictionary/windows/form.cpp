@@ -42,8 +42,6 @@ int defaultImageSize(const TableDef& d) {
   return n;
 }
 
-const TableDef& lookedDef(const FormLookup& l) { return l.def ? *l.def : tableDef(l.table); }
-
 // "Concepto:" -> "Concepto"
 std::string promptLabel(const ui::Control* p, const std::string& fallback) {
   std::string t = p ? p->plainText() : fallback;
@@ -72,7 +70,7 @@ Form::Form(const TableDef& def, FormSpec layout, FrameHooks& frame)
   for (const FormLookup& l : spec_.lookups) {
     if (def_.fieldIndex(fieldPart(l.field)) < 0)
       throw std::logic_error("la búsqueda de " + spec_.title + " es de un campo desconocido: " + l.field);
-    lookedDef(l).key(l.key);
+    (l.def ? *l.def : tableDef(l.table)).key(l.key);
   }
   win_.button(spec_.ok, "Aceptar").setDefault().setIcon("Aceptar.ICO");
   win_.button(spec_.cancel, "Cancelar").setIcon("cancelar.ico");
@@ -119,47 +117,16 @@ void Form::showAction() {
   else win_.setStatus(1, text);
 }
 
-bool Form::lookUp(const FormLookup& l) {
-  std::string entry = "?" + def_.prefix + ":" + fieldPart(l.field);
-  const ui::Control* c = win_.find(entry);
-  int fi = def_.fieldIndex(fieldPart(l.field));
-  bool required = c && c->required();
-  if (blank(fieldText(rec(), fi)) && !required) return true;
-  const TableDef& ld = lookedDef(l);
-  Table& looked = ::qx::dict::table(ld);
-  looked.rec().clear();
-  const KeyDef& k = ld.key(l.key);
-  if (l.keyOf) l.keyOf(rec(), looked.rec());
-  else setFieldText(looked.rec(), ld.fieldIndex(k.fields.front()), fieldText(rec(), fi));
-  if (looked.fetch(l.key)) {
-    win_.display();
-    return true;
-  }
-  if (l.window && call(l.window, kSelect) == kCompleted) {
-    std::string code = l.chosen ? l.chosen(looked.rec()) : fieldText(looked.rec(), ld.fieldIndex(k.fields.front()));
-    setFieldText(rec(), fi, code);
-    win_.display();
-    return true;
-  }
-  win_.display();
-  win_.focus(entry);
-  return false;
-}
-
-void Form::lookUpAtOnce(const FormLookup& l) {
-  win_.update();
-  int fi = def_.fieldIndex(fieldPart(l.field));
-  const TableDef& ld = lookedDef(l);
-  Table& looked = ::qx::dict::table(ld);
-  looked.rec().clear();
-  const KeyDef& k = ld.key(l.key);
-  if (l.keyOf) l.keyOf(rec(), looked.rec());
-  else setFieldText(looked.rec(), ld.fieldIndex(k.fields.front()), fieldText(rec(), fi));
-  if (l.window && call(l.window, kSelect) == kCompleted) {
-    std::string code = l.chosen ? l.chosen(looked.rec()) : fieldText(looked.rec(), ld.fieldIndex(k.fields.front()));
-    setFieldText(rec(), fi, code);
-  }
-  win_.display();
+FieldLookup Form::fieldLookup(const FormLookup& l) {
+  FieldLookup f{"?" + def_.prefix + ":" + fieldPart(l.field), l.table, l.key, l.window};
+  f.def = l.def;
+  f.chosen = l.chosen;
+  if (l.keyOf)
+    f.keyOf = [this, keyOf = l.keyOf](std::string_view, Record& looked) {
+      looked.clear();
+      keyOf(rec(), looked);
+    };
+  return f;
 }
 
 void Form::history() {
@@ -220,10 +187,12 @@ void Form::handle(const ui::Event& ev) {
   if (sameName(ev.control, spec_.cancel)) return close(kCancelled);
   if (sameName(ev.control, spec_.help)) return frame_.help(*this);
   for (const FormLookup& l : spec_.lookups) {
-    if (!l.button.empty() && sameName(ev.control, l.button)) return lookUpAtOnce(l);
+    if (!l.button.empty() && sameName(ev.control, l.button)) {
+      lookUpAtOnce(*this, fieldLookup(l));
+      return;
+    }
     if (sameName(ev.control, "?" + def_.prefix + ":" + fieldPart(l.field))) {
-      win_.update(ev.control);
-      lookUp(l);
+      lookUp(*this, fieldLookup(l));
       return;
     }
   }

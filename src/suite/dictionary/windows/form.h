@@ -33,6 +33,7 @@
 #include "suite/dictionary/schema.h"
 #include "suite/dictionary/table.h"
 #include "suite/dictionary/windows/framed_window.h"
+#include "suite/dictionary/windows/lookup.h"
 
 namespace qx::dict {
 
@@ -98,11 +99,8 @@ class Form final : public FramedWindow {
 
   // run() is the whole life of the window (framed_window.h); call() opens another window
   // through the frame.
-  // The lookup of a field: read by key, and the window when missing (as on accepting the field).
-  // True when the field holds a value that exists (or a chosen one); false: focus back on it.
-  bool lookUp(const FormLookup& l);
-  // The "..." button of a lookup.
-  void lookUpAtOnce(const FormLookup& l);
+  // A lookup of the form as a look-up of its field (lookup.h).
+  FieldLookup fieldLookup(const FormLookup& l);
 
   Table& table() { return *table_; }
   Record& rec() { return table_->rec(); }
