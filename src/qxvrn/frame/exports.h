@@ -116,7 +116,7 @@ void notAvailable(std::string_view name);
   X(TVRN_WNDIMPMPC, "TVRN:WNDIMPMPC", "Tvrn:WndImpMPC", "Importación Archivos de Préstamos", Text) \
   X(TVRN_SLCMPC, "TVRN:SLCMPC", "Tvrn:SlcMPC", "Consultar Préstamos", Plain) \
   X(TVRN_SLCMPCTRF, "TVRN:SLCMPCTRF", "Tvrn:SlcMPCTrf", "Consultar Préstamos Transferibles", Plain) \
-  X(TVRN_WNDGENMSP, "TVRN:WNDGENMSP", "Tvrn:WndGenMSP", "Transferencia Global de Préstamos a Nómina", Plain) \
+  X(TVRN_WNDGENMSP, "TVRN:WNDGENMSP", "Tvrn:WndGenMSP", "Transferencia Global de Préstamos a Nómina ", Plain) \
   X(TVRN_SRCGENMSP, "TVRN:SRCGENMSP", "", "", Plain) \
   X(TVRN_PCKGENMSP, "TVRN:PCKGENMSP", "Tvrn:PckGenMSP", "Transferir Prestamos Individual", Plain) \
   X(TVRN_SLCCRTHIP, "TVRN:SLCCRTHIP", "Tvrn:SlcCrtHIP", "Imprimir Certificados por Empleado", Plain) \

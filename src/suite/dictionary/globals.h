@@ -214,6 +214,7 @@ class Globals {
   TextVar areaFilter{"areaFilter", 6};         // maintenance cost-centre area, from GLO:STRING99
   TextVar textOutputFile{"textOutputFile", 80};  // report text, list and page files
   TextVar importFile{"importFile", 255};       // loan file being imported
+  TextVar transferMode{"transferMode", 20};    // loan transfer: "S" a range, "N" one loan
   MemList<QspEntry> QSP;
 
   // The named global (case-insensitive; a leading "?" as in a control name is ignored);

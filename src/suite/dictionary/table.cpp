@@ -630,6 +630,31 @@ bool Table::put() {
   }
 }
 
+Table::PutIf Table::putIf(const Query& still) {
+  if (rec_.id() <= 0) return PutIf::Unmet;
+  db::Connection& c = conn();
+  std::string sql = "UPDATE " + names_->table + " SET ";
+  std::vector<db::Value> params;
+  for (int i = 0; i < rec_.fieldCount(); ++i) {
+    sql += (i ? ", " : "") + names_->col(i) + " = ?";
+    params.push_back(rec_.value(i));
+  }
+  std::string where = names_->id + " = ?";
+  params.emplace_back(rec_.id());
+  whereOf(*def_, *names_, still, where, params);
+  sql += " WHERE " + where;
+  try {
+    WriteGuard guard(c);
+    std::int64_t n = c.execute(sql, params);
+    guard.ok();
+    return n == 0 ? PutIf::Unmet : PutIf::Written;
+  } catch (const db::Error& e) {
+    tableErrorReporter().report(e.uniqueViolation() ? kDuplicateKey : kWriteFailed,
+                                "NO SE PUDO ACTUALIZAR EL REGISTRO EN " + def_->prefix + ": " + e.what());
+    return PutIf::Rejected;
+  }
+}
+
 bool Table::del() {
   if (rec_.id() <= 0) {
     tableErrorReporter().report(kRecordNotAvailable, "NO HAY REGISTRO ACTUAL PARA BORRAR EN " + def_->prefix);

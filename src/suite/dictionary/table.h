@@ -127,6 +127,13 @@ class Table {
   // Updates the row the buffer came from (by ID) with the buffer. False (reported) when rejected
   // or when that row is no longer there.
   bool put();
+  // Updates the row the buffer came from (by ID) with the buffer, only when that row, as the
+  // database holds it, still meets still's conditions (its order is ignored); a writer that
+  // changed the row meanwhile is waited for and its change is what is tested.
+  enum class PutIf { Written, Unmet, Rejected };
+  // Unmet (not reported) when the row no longer meets them or is gone; Rejected (reported) when
+  // the database refused the write.
+  PutIf putIf(const Query& still);
   // Deletes the row the buffer came from (by ID); the buffer keeps its values, with ID 0.
   // False (reported) when rejected or when that row is no longer there.
   bool del();

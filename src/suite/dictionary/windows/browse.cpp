@@ -255,6 +255,8 @@ void Browse::showPage(int selected) {
   if (win_.isOpen()) win_.display();
 }
 
+void Browse::redisplay() { showPage(win_.at(spec_.list).selection()); }
+
 void Browse::reload(const Record* rec) {
   Record anchor(def_);
   bool have = false;

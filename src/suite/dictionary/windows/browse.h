@@ -119,6 +119,9 @@ class Browse final : public FramedWindow {
   void setOrder(int i);
   // Re-reads the page, positioned on rec (a row of the table by ID) or at the start when null.
   void reload(const Record* rec = nullptr);
+  // Builds the cells of the rows held again (a computed column may show something else now),
+  // keeping the rows and the highlight.
+  void redisplay();
   // Positions on the first row at or after the typed value of the order's locator field.
   void locate(std::string_view value);
   // Positions on the first row at or after probe's values of the order's first `leading` key

@@ -56,17 +56,35 @@ Form::Form(const TableDef& def, FormSpec layout, FrameHooks& frame)
   if (!spec_.image) spec_.image = defaultImage;
   if (spec_.imageSize <= 0) spec_.imageSize = defaultImageSize(def_);
   if (spec_.historyId.empty()) spec_.historyId = spec_.title;
+  if (!spec_.tab.empty()) {
+    win_.sheet("?CurrentTab");
+    win_.tab("?Tab:1", spec_.tab, "?CurrentTab");
+  }
   for (const FormField& f : spec_.fields) {
     int i = def_.fieldIndex(fieldPart(f.field));
     if (i < 0) throw std::logic_error("el formulario " + spec_.title + " no tiene el campo " + f.field);
     std::string entry = entryOf(f);
-    win_.prompt(entry + ":Prompt", f.prompt);
-    auto& e = win_.entry(entry, f.picture, bindField(rec(), i));
-    if (!f.tip.empty()) e.tip(f.tip);
-    if (f.required) e.require();
+    if (f.radios.empty()) {
+      win_.prompt(entry + ":Prompt", f.prompt);
+      auto& e = win_.entry(entry, f.picture, bindField(rec(), i));
+      if (!f.tip.empty()) e.tip(f.tip);
+      if (f.required) e.require();
+    } else {
+      auto& o = win_.option(entry, f.prompt, bindField(rec(), i));
+      if (!f.tip.empty()) o.tip(f.tip);
+      const auto width = static_cast<std::size_t>(def_.fields[static_cast<std::size_t>(i)].width);
+      for (std::size_t r = 0; r < f.radios.size(); ++r) {
+        auto& radio = win_.radio(entry + ":Radio" + std::to_string(r + 1), f.radios[r], entry);
+        radio.radioValue(rtrimmed(u8pad(radio.plainText(), width)));
+      }
+    }
     for (const FormLookup& l : spec_.lookups)
       if (sameName(fieldPart(l.field), fieldPart(f.field)) && !l.button.empty()) win_.button(l.button, "...");
+    if (f.after) f.after(win_);
   }
+  if (!spec_.tab.empty())
+    for (const auto& c : win_.controls())
+      if (c->parent().empty() && c->kind() != ui::ControlKind::Sheet && c->kind() != ui::ControlKind::Tab) c->in("?Tab:1");
   for (const FormLookup& l : spec_.lookups) {
     if (def_.fieldIndex(fieldPart(l.field)) < 0)
       throw std::logic_error("la búsqueda de " + spec_.title + " es de un campo desconocido: " + l.field);
@@ -101,7 +119,7 @@ std::string Form::tableCode() const { return spec_.tableCode.empty() ? def_.pref
 std::vector<WindowSite::FieldControl> Form::fieldControls() const {
   std::vector<FieldControl> out;
   for (const FormField& f : spec_.fields)
-    if (f.inFieldList) out.push_back({entryOf(f), entryOf(f) + ":Prompt"});
+    if (f.inFieldList) out.push_back({entryOf(f), f.radios.empty() ? entryOf(f) + ":Prompt" : std::string()});
   return out;
 }
 

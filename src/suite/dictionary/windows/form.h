@@ -45,6 +45,12 @@ struct FormField {
   bool required = false;
   bool history = false;
   bool inFieldList = true;  // one of the table fields the frame's field restrictions reach
+  // An option group (titled by prompt) instead of an entry: its radio buttons' captions, in order.
+  // Choosing one stores its caption cut to the field's width; a stored value equal to none shows
+  // no radio chosen and is kept as it is until one is chosen.
+  std::vector<std::string> radios{};
+  // Controls the procedure places right after the field (a text beside it, a button).
+  std::function<void(ui::Window&)> after{};
 };
 
 struct FormLookup {
@@ -62,6 +68,7 @@ struct FormLookup {
 
 struct FormSpec {
   std::string title{};
+  std::string tab{};  // the fields lie on one tab of this text; empty: no sheet
   std::string tableCode{};  // change-log code, e.g. "DEN"; the table's prefix when empty
   std::vector<FormField> fields{};
   std::vector<FormLookup> lookups{};

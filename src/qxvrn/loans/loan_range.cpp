@@ -1,0 +1,102 @@
+#include "qxvrn/loans/loan_range.h"
+
+#include "platform/core/text.h"
+#include "platform/ui/driver.h"
+#include "qxvrn/frame/procedure_frame.h"
+#include "suite/dictionary/globals.h"
+#include "suite/dictionary/table.h"
+
+namespace qx::vrn {
+
+namespace {
+
+struct RangeEnd {
+  const char* entry;
+  const char* button;
+  const char* tip;
+  dict::TextVar& (*var)();
+};
+
+dict::TextVar& first() { return dict::globals().GLO_NRO_INI; }
+dict::TextVar& last() { return dict::globals().GLO_NRO_FINAL; }
+
+const RangeEnd kEnds[] = {{"?GLO:NRO_INI", "?CallLookup", "Documento Inicial", first},
+                          {"?GLO:NRO_FINAL", "?CallLookup:2", "Documento Final", last}};
+
+ui::BindingPtr bindVar(dict::TextVar& v) {
+  return ui::bind([&v] { return v.get(); }, [&v](std::string_view t) { return v.setText(t); });
+}
+
+// The lookup positioned at value; true (the entry replaced) when a loan was chosen.
+bool chooseLoan(dict::PlainWindow& w, const LoanRangeSpec& spec, const RangeEnd& end) {
+  dict::Table& mpc = dict::table("MPC");
+  mpc.rec().clear();
+  mpc.rec().setText("N_PRESTAMO", end.var().get());
+  bool chosen = w.call(spec.lookup, dict::kSelect) == dict::kCompleted;
+  if (chosen) end.var() = mpc.rec().text("N_PRESTAMO");
+  w.window().display();
+  return chosen;
+}
+
+bool loanExists(const std::string& number) {
+  dict::Table mpc(dict::tableDef("MPC"));
+  mpc.rec().setText("N_PRESTAMO", number);
+  return mpc.fetch("MPCLLAVE");
+}
+
+}  // namespace
+
+void runLoanRangeWindow(const LoanRangeSpec& spec) {
+  ProcedureFrame frame(spec.procedure,
+                       {"?glo:Nro_ini", "?CallLookup", "?glo:Nro_final", "?CallLookup:2", "?OkButton", "?Cancel"});
+  dict::PlainWindow w(spec.title, frame);
+  ui::Window& win = w.window();
+  if (spec.headings) {
+    win.prompt("?Desde", "Desde");
+    win.prompt("?Hasta", "Hasta");
+  }
+  win.prompt("?Documento", "Documento :");
+  for (const RangeEnd& e : kEnds) {
+    win.entry(e.entry, spec.picture, bindVar(e.var())).tip(e.tip);
+    win.button(e.button, "...");
+  }
+  win.button("?OkButton", "Aceptar").setDefault().setIcon("Aceptar.ICO");
+  win.button("?Cancel", "Cancelar").setIcon("cancelar.ico");
+  if (spec.progress) {
+    dict::LongVar& treg = dict::globals().GLO_TREG;
+    win.progress("?GLO:TREG", ui::bind([&treg] { return treg.text(); }, [&treg](std::string_view v) { return treg.setText(v); }));
+  }
+  if (spec.onOpen) spec.onOpen();
+  if (w.open()) {
+    while (auto ev = w.accept()) {
+      if (ev->accepted("?Cancel")) {
+        w.close();
+        break;
+      }
+      for (const RangeEnd& e : kEnds) {
+        if (ev->accepted(e.button)) {
+          win.update();
+          chooseLoan(w, spec, e);
+        } else if (ev->accepted(e.entry)) {
+          win.update(e.entry);
+          if (blank(e.var().get()) || loanExists(e.var().get())) continue;
+          if (!chooseLoan(w, spec, e)) win.focus(e.entry);
+        }
+      }
+      if (!ev->accepted("?OkButton")) continue;
+      win.update();
+      const RangeEnd* missing = blank(first().get()) ? &kEnds[0] : blank(last().get()) ? &kEnds[1] : nullptr;
+      if (missing) {
+        ui::message(missing == &kEnds[0] ? "Debe indicar prestamo inicial " : "Debe indicar prestamo final", "Mensaje",
+                    ui::Icon::Information);
+        win.focus(missing->entry);
+        continue;
+      }
+      spec.run(w);
+      w.close(dict::kCompleted);
+    }
+  }
+  w.finish();
+}
+
+}  // namespace qx::vrn
