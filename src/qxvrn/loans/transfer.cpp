@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/core/date.h"
+#include "platform/os/clock.h"
 #include "platform/core/text.h"
 #include "platform/ui/driver.h"
 #include "qxvrn/frame/exports.h"
@@ -80,7 +81,7 @@ std::string drawPayrollNumber() {
   cns.rec().clear();
   siblings::OGENCNS();
   if (!textEq(cns.rec().text("MODULO"), "TVP") || cns.rec().lng("NUMERO") <= 0) return {};
-  return payrollLoanNumber(ymdOf(today()).year, cns.rec().lng("NUMERO"));
+  return payrollLoanNumber(ymdOf(os::today()).year, cns.rec().lng("NUMERO"));
 }
 
 enum class Outcome { Transferred, Taken, Failed };

@@ -154,7 +154,7 @@ TEST_P(ComplementTest, CalendarButtonStoresThePickedApprovalDate) {
                 Tvrn_BrwMPC),
             0);
   const Ymd picked = ymdOf(stored("200600000001").date("F_INICIO"));
-  const Ymd now = ymdOf(today());
+  const Ymd now = ymdOf(os::today());
   EXPECT_EQ(picked, (Ymd{now.year, now.month, 20}));
 }
 

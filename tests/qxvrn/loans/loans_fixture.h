@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/date.h"
+#include "platform/os/clock.h"
 #include "qxvrn/config/config_windows.h"
 
 namespace qx::vrn::testing {

@@ -16,7 +16,7 @@ const char* kTransferable = "Consultar Préstamos Transferibles";
 const char* kIndividual = "Transferir Prestamos Individual";
 const char* kNone = "No Hay Prestamos para Pasar - Revise";
 
-std::string year() { return std::to_string(ymdOf(today()).year); }
+std::string year() { return std::to_string(ymdOf(os::today()).year); }
 
 class TransferTest : public testing::LoansTest {
  protected:
