@@ -144,7 +144,7 @@ TEST(HostCommandLine, ProceduresListsTheExportTable) {
 
 TEST(HostCommandLine, CallRunsOneProcedureBetweenInitAndKill) {
   fs::path db = fs::temp_directory_path() / ("qxvrn_call_" + std::to_string(::getpid()) + ".db");
-  HostRun r = runHost("--db sqlite:" + db.string() + " call TVRN:SRCGENMSP");
+  HostRun r = runHost("--db sqlite:" + db.string() + " call TVRN:SRCIMPTUR");
   fs::remove(db);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("GLOBALRESPONSE="), std::string::npos) << r.out;
