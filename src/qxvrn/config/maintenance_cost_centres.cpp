@@ -87,19 +87,20 @@ dict::QclEntry* prepareLevel(const Record& ccm) {
 }
 
 // The cost-centre code accepted: valid when the level's table has it, else chosen in its browse;
-// neither: the focus goes back to the code, as typed.
-void checkCostCentre(Form& f) {
+// neither: the focus goes back to the code, as typed (false).
+bool checkCostCentre(Form& f) {
   ui::Window& w = f.window();
   w.update(kCostCentre);
   const ui::Control* entry = w.find(kCostCentre);
-  if (blank(f.rec().text("CCOSTO")) && !(entry && entry->required())) return;
+  if (blank(f.rec().text("CCOSTO")) && !(entry && entry->required())) return true;
   dict::QclEntry* e = prepareLevel(f.rec());
-  if (!e) return;
+  if (!e) return true;
   dict::Table& values = levelTable(*e);
   bool valid = values.fetch(e->perCompany ? "DTXLLAVE" : "DTSLLAVE") || chooseValue(f, *e, values);
   readDescription(f.rec());
   w.display();
   if (!valid) w.focus(kCostCentre);
+  return valid;
 }
 
 // The "..." button: the level's browse at once, from the typed code.
@@ -182,6 +183,8 @@ void Tvrn_FrmCCM() {
     }
     return false;
   });
+  // "Aceptar" checks a code typed but never accepted as well.
+  f.onValidate([](Form& form) { return form.request() == dict::kDelete || checkCostCentre(form); });
   f.onClose([](Form&) { dict::globals().GLO_QCL.clear(); });
   f.run();
 }

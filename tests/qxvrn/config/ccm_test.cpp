@@ -168,6 +168,20 @@ TEST_P(CcmTest, CostCentreCheckReadsTheUsersCompanyOnly) {
   }
 }
 
+TEST_P(CcmTest, AceptarChecksACodeTypedButNeverAccepted) {
+  costLevel(true);
+  dict::globals().GLO_CIAUSR = "C1";
+  row("DTX", {{"COMPANIA", "C2"}, {"NIVEL", "Ccosto"}, {"VALOR", "CC08"}});
+  ASSERT_EQ(browse("MT", json::array({{{"window", kTitle}, {"press", "?Insert:3"}},
+                                      {{"window", kFormTitle}, {"set", {{"?CCM:CCOSTO", "CC08"}}}},
+                                      {{"window", kFormTitle}, {"press", "Aceptar"}},
+                                      {{"window", kCompanyValues}, {"press", "Salir"}},
+                                      {{"window", kFormTitle}, {"press", "Cancelar"}}})),
+            0);
+  EXPECT_NE(driver().window(kCompanyValues), nullptr);
+  EXPECT_TRUE(stored("MT").empty());
+}
+
 TEST_P(CcmTest, LookupButtonOpensTheCommonValuesAtOnce) {
   costLevel(false);
   row("DTS", {{"NIVEL", "Ccosto"}, {"VALOR", "CC07"}});
@@ -215,7 +229,8 @@ TEST_P(CcmTest, ChangeAndDeleteLogging) {
     while (t.next()) t.del();
     addCcm("MT", "CC01");
     ASSERT_EQ(browse("MT", json::array({{{"window", kTitle}, {"press", c.button}},
-                                        {{"window", kFormTitle}, {"press", "Aceptar"}}})),
+                                        {{"window", kFormTitle}, {"press", "Aceptar"}},
+                                        {{"answer", "Sí"}, {"optional", true}}})),
               0);
     EXPECT_EQ(stored("MT"), c.left);
     auto entries = logEntries(42);

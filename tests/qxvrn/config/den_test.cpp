@@ -114,6 +114,7 @@ TEST_P(DenTest, DeleteShowsABlankTitleAndLogsTheRecordTwice) {
   addDen(d);
   ASSERT_EQ(run(json::array({{{"window", kTitle}, {"press", "?Delete:3"}},
                              {{"window", ""}, {"press", "Aceptar"}},
+                             {{"answer", "Sí"}},
                              {{"window", kTitle}, {"press", "Salir"}}}),
                 nen012),
             0);

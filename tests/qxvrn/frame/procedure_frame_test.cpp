@@ -325,7 +325,7 @@ TEST_P(FrameTest, ChangeLog) {
       {"unchanged", kChange, json::array({{{"press", "Aceptar"}}}), {}, false},
       {"changed", kChange, json::array({{{"set", {{"?QFT:NAME", "Otro"}}}}, {{"press", "Aceptar"}}}), {9, 2}, false},
       {"cancelled", kChange, json::array({{{"set", {{"?QFT:NAME", "Otro"}}}}, {{"press", "Cancelar"}}}), {}, false},
-      {"delete", kDelete, json::array({{{"press", "Aceptar"}}}), {9, 3}, true},
+      {"delete", kDelete, json::array({{{"press", "Aceptar"}}, {{"answer", "Sí"}}}), {9, 3}, true},
       {"insert", kInsert, json::array({{{"set", {{"?QFT:CODE", "B1"}}}}, {{"press", "Aceptar"}}}), {9, 1}, false},
   };
   for (const Case& c : cases) {

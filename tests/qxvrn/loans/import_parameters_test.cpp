@@ -180,6 +180,7 @@ TEST_P(ImportParametersTest, InsertThenDeleteLogTheTenCharacterRecord) {
                              {{"window", kCpiTitle}, {"press", "Aceptar"}},
                              {{"window", kCpiTitle}, {"press", "?Delete"}},
                              {{"window", ""}, {"press", "Aceptar"}},
+                             {{"answer", "Sí"}},
                              {{"window", kCpiTitle}, {"press", "Salir"}}}),
                 Tvrn_BrwCPI),
             0);

@@ -158,23 +158,56 @@ void Form::history() {
   win_.display(entryOf(*f));
 }
 
+bool Form::emptyField(const FormField& f) {
+  int i = def_.fieldIndex(fieldPart(f.field));
+  std::string v = fieldText(rec(), i);
+  return def_.fields[static_cast<std::size_t>(i)].type == FieldType::Text ? blank(v) : v == "0";
+}
+
+void Form::refuseEmpty(const FormField& f) {
+  ui::message("El campo " + promptLabel(win_.find(entryOf(f) + ":Prompt"), f.prompt) + " es requerido.",
+              win_.title(), ui::Icon::Exclamation);
+  win_.focus(entryOf(f));
+}
+
+bool Form::fieldsHold() {
+  for (const FormField& f : spec_.fields) {
+    const ui::Control* c = win_.find(entryOf(f));
+    if (!c || !c->required() || c->hidden() || !emptyField(f)) continue;
+    refuseEmpty(f);
+    return false;
+  }
+  // A record whose key is all blank is never meant: refused as if its first key field were
+  // required.
+  if (!def_.keys.empty()) {
+    const FormField* first = nullptr;
+    bool allEmpty = true;
+    for (const std::string& k : def_.keys.front().fields)
+      for (const FormField& f : spec_.fields)
+        if (sameName(fieldPart(f.field), k)) {
+          if (!first) first = &f;
+          allEmpty = allEmpty && emptyField(f);
+        }
+    if (first && allEmpty) {
+      refuseEmpty(*first);
+      return false;
+    }
+  }
+  // A value typed but never accepted is looked up all the same.
+  for (const FormLookup& l : spec_.lookups) {
+    const ui::Control* c = win_.find("?" + def_.prefix + ":" + fieldPart(l.field));
+    if (c && !c->hidden() && !c->disabled() && !lookUp(*this, fieldLookup(l))) return false;
+  }
+  return true;
+}
+
 void Form::accept() {
   win_.update();
   if (request_ == kView) return close(kCancelled);
-  if (request_ != kDelete) {
-    for (const FormField& f : spec_.fields) {
-      const ui::Control* c = win_.find(entryOf(f));
-      if (!c || !c->required() || c->hidden()) continue;
-      int i = def_.fieldIndex(fieldPart(f.field));
-      std::string v = fieldText(rec(), i);
-      bool empty = def_.fields[static_cast<std::size_t>(i)].type == FieldType::Text ? blank(v) : v == "0";
-      if (!empty) continue;
-      ui::message("El campo " + promptLabel(win_.find(entryOf(f) + ":Prompt"), f.prompt) + " es requerido.",
-                  win_.title(), ui::Icon::Exclamation);
-      win_.focus(entryOf(f));
-      return;
-    }
-  }
+  if (request_ != kDelete && !fieldsHold()) return;
+  if (request_ == kDelete && ui::message(kDeleteQuestion, win_.title(), ui::Icon::Question,
+                                         ui::Button::Yes | ui::Button::No, ui::Button::No) != ui::Button::Yes)
+    return;
   if (onValidate_ && !onValidate_(*this)) return;
   bool written = request_ == kInsert   ? table_->add()
                  : request_ == kChange ? table_->put()

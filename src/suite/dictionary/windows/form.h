@@ -6,8 +6,10 @@
 //   delete  the buffer is shown and deleted on "Aceptar"
 //   view    the buffer is shown; "Aceptar" only closes (response cancelled), nothing is saved
 //
-// "Aceptar" checks the required fields (an empty one keeps the form open with the focus on it)
-// and writes through the table's access object; a rejected write is reported by the access object
+// "Aceptar" checks the required fields (an empty one keeps the form open with the focus on it),
+// refuses a record whose first key's fields on the form are all blank (as if the first of them
+// were required), runs every look-up again (a value typed but never accepted is checked too), in
+// delete mode asks kDeleteQuestion, and writes through the table's access object; a rejected write is reported by the access object
 // through the shared error reporter and the form stays open. "Cancelar" closes cancelled without
 // writing or asking. The action shows when the form opens: "View Record" for view, the form's own
 // texts for insert and change, nothing for delete, in status-bar zone 2 or as the title.
@@ -85,6 +87,8 @@ struct FormSpec {
 };
 
 inline constexpr const char* kViewRecordText = "View Record";
+// Asked before a form in delete mode deletes (Yes / No, No by default).
+inline constexpr const char* kDeleteQuestion = "¿Desea borrar este registro?";
 
 class Form final : public FramedWindow {
  public:
@@ -125,6 +129,10 @@ class Form final : public FramedWindow {
   void showAction();
   void accept();
   void history();
+  bool emptyField(const FormField& f);
+  void refuseEmpty(const FormField& f);
+  // Required fields, a blank key and the look-ups, as "Aceptar" checks them before a write.
+  bool fieldsHold();
   void setUp() override;
   void handle(const ui::Event& ev) override;
   void closing() override;

@@ -257,7 +257,12 @@ TEST_P(KindsTest, FormRequestsWriteOrNot) {
       {"cancel", kChange, json::array({{{"set", {{"?QFT:NAME", "Otro"}}}}, {{"press", "Cancelar"}}}), kCancelled,
        {"A1/Uno"}, "Cambiando QFT", 0, 0},
       {"view", kView, json::array({{{"press", "Aceptar"}}}), kCancelled, {"A1/Uno"}, "View Record", 0, 0},
-      {"delete", kDelete, json::array({{{"press", "Aceptar"}}}), kCompleted, {}, "", 0, 0},
+      {"delete", kDelete, json::array({{{"press", "Aceptar"}}, {{"answer", "Sí"}}}), kCompleted, {}, "", 1, 0},
+      // "No" (also the default) deletes nothing and leaves the form open.
+      {"delete refused", kDelete, json::array({{{"press", "Aceptar"}}, {{"answer", "No"}}, {{"press", "Cancelar"}}}),
+       kCancelled, {"A1/Uno"}, "", 1, 0},
+      {"delete by default", kDelete, json::array({{{"press", "Aceptar"}}, {{"press", "Cancelar"}}}), kCancelled,
+       {"A1/Uno"}, "", 1, 0},
       {"required", kInsert,
        json::array({{{"set", {{"?QFT:NAME", "Sin código"}}}}, {{"press", "Aceptar"}}, {{"press", "Cancelar"}}}),
        kCancelled, {"A1/Uno"}, "Insertando QFT", 1, 0},
@@ -288,6 +293,11 @@ TEST_P(KindsTest, FormRequestsWriteOrNot) {
     ASSERT_TRUE(w) << c.name;
     EXPECT_EQ(w->status.size() > 1 ? w->status[1] : "", c.status) << c.name;
     EXPECT_EQ(driver->messages().size(), c.messages) << c.name;
+    if (c.request == kDelete) {
+      const auto& m = driver->messages().at(0);
+      EXPECT_EQ(m.text, "¿Desea borrar este registro?");
+      EXPECT_EQ(m.icon, ui::Icon::Question);
+    }
     EXPECT_EQ(reporter.codes.size(), c.reported) << c.name;
   }
 }
@@ -308,6 +318,63 @@ TEST_P(KindsTest, HistoryKeyGivesTheLastSavedValueOfThatFormOnThisThread) {
            }
          });
   EXPECT_EQ(codes(), (std::vector<std::string>{"A1/Primero", "A2/Primero"}));
+}
+
+// "Aceptar" checks what was typed but never accepted, and refuses a blank key.
+TEST_P(KindsTest, AceptarLooksUpAgainAndRefusesABlankKey) {
+  addQfr("R1", "Primera");
+  addQfr("R2", "Segunda");
+  struct Case {
+    const char* name;
+    json steps;            // after the values were set
+    bool codeRequired;
+    std::vector<std::string> rows;  // QFT afterwards
+    bool lookupOpened;
+    std::vector<std::string> messages;
+  };
+  const json cancel = {{"window", "Registro QFT"}, {"press", "Cancelar"}};
+  const std::vector<Case> cases = {
+      {"typed value exists", json::array({{{"set", {{"?QFT:CODE", "B1"}, {"?QFT:REF", "R2"}}}}}), true,
+       {"A1/", "B1/R2"}, false, {}},
+      {"typed value missing, lookup cancelled",
+       json::array({{{"set", {{"?QFT:CODE", "B1"}, {"?QFT:REF", "ZZ"}}}},
+                    {{"press", "Aceptar"}},
+                    {{"window", "Referencias"}, {"press", "Salir"}},
+                    cancel}),
+       true, {"A1/"}, true, {}},
+      {"typed value missing, chosen",
+       json::array({{{"set", {{"?QFT:CODE", "B1"}, {"?QFT:REF", "ZZ"}}}},
+                    {{"press", "Aceptar"}},
+                    {{"window", "Referencias"}, {"select", 0}},
+                    {{"window", "Referencias"}, {"press", "Seleccionar"}}}),
+       true, {"A1/", "B1/R1"}, true, {}},
+      {"blank key, not required",
+       json::array({{{"set", {{"?QFT:NAME", "Sin código"}}}}, {{"press", "Aceptar"}}, cancel}), false, {"A1/"},
+       false, {"El campo Código es requerido."}},
+  };
+  for (const Case& c : cases) {
+    db().connection().exec("DELETE FROM QFT");
+    addQft("A1", "Uno", "01");
+    json steps = c.steps;
+    for (auto& st : steps)
+      if (!st.contains("window")) st["window"] = "Registro QFT";
+    if (c.steps.size() == 1) steps.push_back({{"window", "Registro QFT"}, {"press", "Aceptar"}});
+    script(steps, [&] {
+      globals().GLOBALREQUEST = kInsert;
+      FormSpec s = testing::qftFormSpec();
+      s.fields[0].required = c.codeRequired;
+      Form(qftTable(), s).run();
+    });
+    std::vector<std::string> rows;
+    Table t(qftTable());
+    t.set("QFTLLAVE", 0);
+    while (t.next()) rows.push_back(t.rec().text("CODE") + "/" + t.rec().text("REF"));
+    EXPECT_EQ(rows, c.rows) << c.name;
+    EXPECT_EQ(driver->window("Referencias") != nullptr, c.lookupOpened) << c.name;
+    std::vector<std::string> shown;
+    for (const auto& m : driver->messages()) shown.push_back(m.text);
+    EXPECT_EQ(shown, c.messages) << c.name;
+  }
 }
 
 TEST_P(KindsTest, LookupsOnAcceptAndThroughTheButton) {
