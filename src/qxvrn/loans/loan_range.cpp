@@ -4,7 +4,7 @@
 #include "platform/ui/driver.h"
 #include "qxvrn/frame/procedure_frame.h"
 #include "suite/dictionary/globals.h"
-#include "suite/dictionary/table.h"
+#include "suite/dictionary/windows/lookup.h"
 
 namespace qx::vrn {
 
@@ -27,23 +27,6 @@ ui::BindingPtr bindVar(dict::TextVar& v) {
   return ui::bind([&v] { return v.get(); }, [&v](std::string_view t) { return v.setText(t); });
 }
 
-// The lookup positioned at value; true (the entry replaced) when a loan was chosen.
-bool chooseLoan(dict::PlainWindow& w, const LoanRangeSpec& spec, const RangeEnd& end) {
-  dict::Table& mpc = dict::table("MPC");
-  mpc.rec().clear();
-  mpc.rec().setText("N_PRESTAMO", end.var().get());
-  bool chosen = w.call(spec.lookup, dict::kSelect) == dict::kCompleted;
-  if (chosen) end.var() = mpc.rec().text("N_PRESTAMO");
-  w.window().display();
-  return chosen;
-}
-
-bool loanExists(const std::string& number) {
-  dict::Table mpc(dict::tableDef("MPC"));
-  mpc.rec().setText("N_PRESTAMO", number);
-  return mpc.fetch("MPCLLAVE");
-}
-
 }  // namespace
 
 void runLoanRangeWindow(const LoanRangeSpec& spec) {
@@ -56,9 +39,11 @@ void runLoanRangeWindow(const LoanRangeSpec& spec) {
     win.prompt("?Hasta", "Hasta");
   }
   win.prompt("?Documento", "Documento :");
+  std::vector<dict::FieldLookup> lookups;
   for (const RangeEnd& e : kEnds) {
     win.entry(e.entry, spec.picture, bindVar(e.var())).tip(e.tip);
     win.button(e.button, "...");
+    lookups.push_back({e.entry, "MPC", "MPCLLAVE", spec.lookup});
   }
   win.button("?OkButton", "Aceptar").setDefault().setIcon("Aceptar.ICO");
   win.button("?Cancel", "Cancelar").setIcon("cancelar.ico");
@@ -73,15 +58,9 @@ void runLoanRangeWindow(const LoanRangeSpec& spec) {
         w.close();
         break;
       }
-      for (const RangeEnd& e : kEnds) {
-        if (ev->accepted(e.button)) {
-          win.update();
-          chooseLoan(w, spec, e);
-        } else if (ev->accepted(e.entry)) {
-          win.update(e.entry);
-          if (blank(e.var().get()) || loanExists(e.var().get())) continue;
-          if (!chooseLoan(w, spec, e)) win.focus(e.entry);
-        }
+      for (std::size_t i = 0; i < lookups.size(); ++i) {
+        if (ev->accepted(kEnds[i].button)) dict::lookUpAtOnce(w, lookups[i]);
+        else if (ev->accepted(kEnds[i].entry)) dict::lookUp(w, lookups[i]);
       }
       if (!ev->accepted("?OkButton")) continue;
       win.update();
