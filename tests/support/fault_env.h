@@ -26,10 +26,17 @@ class FaultEnv : public os::EnvWrapper {
     room_ = bytes;
   }
   void failRenames(int number) { renameError_ = number; }
+  // Opens that would create a file fail with number (a folder that cannot be written).
+  void refuseCreates(int number) { createError_ = number; }
   void fixClock(std::chrono::system_clock::time_point t) { clock_ = t; }
   int writesRefused() const { return refused_; }
 
   Status open(std::string_view path, const os::OpenOptions& options, std::unique_ptr<os::File>& out) override {
+    if (createError_ && options.create) {
+      os::FileInfo info;
+      target().info(path, info);
+      if (!info.exists) return Status::system(createError_, path);
+    }
     std::unique_ptr<os::File> f;
     if (Status e = target().open(path, options, f); !e.ok()) return e;
     out = std::make_unique<File>(*this, std::move(f), path);
@@ -78,6 +85,7 @@ class FaultEnv : public os::EnvWrapper {
   std::mutex mu_;
   std::optional<std::uint64_t> room_;
   int renameError_ = 0;
+  int createError_ = 0;
   int refused_ = 0;
   std::optional<std::chrono::system_clock::time_point> clock_;
 };

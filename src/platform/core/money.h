@@ -1,13 +1,61 @@
-// Rounding of amounts: first to cents, so that binary error never turns 500.5 into 500, then to
-// whole pesos with halves away from zero.
+// Exact money. An amount is a whole number of millionths of a peso: values come in cents (the
+// work files' packed decimals, the database's amounts) and percentages in hundredths, so
+// value x percentage / 100 is an exact number of millionths and sums of such products are exact.
+// An amount is rounded once, at the end, to the unit of the field it is written to, halves away
+// from zero: 145706.498 is 145706 pesos, never 145707 through an intermediate rounding to cents.
 #pragma once
+#include <compare>
 #include <cstdint>
 
 namespace qx {
 
-// Rounds v to two decimals, halves away from zero.
-double roundCents(double v);
-// Rounds v to whole units, halves away from zero (after rounding to cents).
-std::int64_t roundPesos(double v);
+class Money {
+ public:
+  constexpr Money() = default;
+
+  static constexpr Money fromMillionths(std::int64_t m) { return Money(m); }
+  static constexpr Money fromCents(std::int64_t cents) { return Money(cents * 10000); }
+  // A stored amount held as a floating-point number of pesos (a database real, a packed field
+  // read as double): taken to the cent, halves away from zero, so binary error never moves it.
+  static Money fromPesos(double pesos);
+  // cents x percent / 100, exact; percent is taken to hundredths first (66.67 is 6667).
+  static Money share(std::int64_t cents, double percent);
+  // The same for an amount held as pesos (taken to the cent first).
+  static Money share(double pesos, double percent);
+
+  constexpr std::int64_t millionths() const { return m_; }
+  // Rounded once to whole pesos, halves away from zero.
+  std::int64_t pesos() const { return roundTo(1000000); }
+  // Rounded once to cents, halves away from zero.
+  std::int64_t cents() const { return roundTo(10000); }
+  // The amount as pesos in floating point, for a field stored as a real (rounded to cents).
+  double toPesos() const { return static_cast<double>(cents()) / 100; }
+
+  constexpr bool isZero() const { return m_ == 0; }
+  constexpr bool negative() const { return m_ < 0; }
+
+  constexpr Money operator-() const { return Money(-m_); }
+  constexpr Money operator+(Money o) const { return Money(m_ + o.m_); }
+  constexpr Money operator-(Money o) const { return Money(m_ - o.m_); }
+  constexpr Money& operator+=(Money o) {
+    m_ += o.m_;
+    return *this;
+  }
+  constexpr Money& operator-=(Money o) {
+    m_ -= o.m_;
+    return *this;
+  }
+  constexpr auto operator<=>(const Money&) const = default;
+
+ private:
+  constexpr explicit Money(std::int64_t m) : m_(m) {}
+  std::int64_t roundTo(std::int64_t unit) const;
+  std::int64_t m_ = 0;
+};
+
+// A floating-point amount to whole cents, halves away from zero (what a packed field stores).
+std::int64_t centsOf(double pesos);
+// A percentage to whole hundredths, halves away from zero (66.67 is 6667).
+std::int64_t hundredthsOf(double percent);
 
 }  // namespace qx

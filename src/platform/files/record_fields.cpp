@@ -62,9 +62,8 @@ void putPackedCents(char* dst, std::size_t width, std::int64_t cents) {
 
 void putPacked(char* dst, std::size_t width, double v) {
   if (!std::isfinite(v)) throw FieldError("valor no numérico en un campo decimal");
-  double c = std::round(qx::roundCents(v) * 100.0);
-  if (std::fabs(c) > 9.0e17) throw FieldError("valor fuera de rango en un campo decimal");
-  putPackedCents(dst, width, static_cast<std::int64_t>(c));
+  if (std::fabs(v) > 9.0e15) throw FieldError("valor fuera de rango en un campo decimal");
+  putPackedCents(dst, width, qx::centsOf(v));
 }
 
 void putPacked(char* dst, std::size_t width, double v, std::string_view field) {

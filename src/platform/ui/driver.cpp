@@ -1,5 +1,6 @@
 #include "platform/ui/driver.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "platform/core/text.h"
@@ -66,6 +67,19 @@ DriverScope::DriverScope(Driver& d) : previous_(tDriver) { tDriver = &d; }
 DriverScope::~DriverScope() { tDriver = previous_; }
 
 Button message(const MessageBox& m) { return required("mensaje").message(m); }
+
+namespace {
+std::atomic<std::uint64_t> failures{0};
+}  // namespace
+
+Button failure(std::string text, std::string caption, Icon icon) {
+  countFailure();
+  return message(std::move(text), std::move(caption), icon);
+}
+
+std::uint64_t failuresShown() { return failures.load(); }
+
+void countFailure() { ++failures; }
 
 Button message(std::string text, std::string caption, Icon icon, unsigned buttons,
                Button defaultButton) {

@@ -10,6 +10,7 @@
 // Every call is made on the thread of the window concerned. A driver may serve several threads;
 // then it does its own locking.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -104,6 +105,15 @@ Button message(const MessageBox& m);
 Button message(std::string text, std::string caption = {}, Icon icon = Icon::Information,
                unsigned buttons = static_cast<unsigned>(Button::Ok),
                Button defaultButton = Button::Ok);
+// A box that tells of a failure (a file that could not be written, a write the database
+// refused): shown as message() shows it, and counted in failuresShown(), so that an unattended
+// run ends with a failure status.
+// REQUIRES: a driver is installed on this thread.
+Button failure(std::string text, std::string caption = {}, Icon icon = Icon::Exclamation);
+// Failures told in this process so far: failure() boxes and fatal stops.
+std::uint64_t failuresShown();
+// Counts a failure told some other way (the stop window).
+void countFailure();
 // File dialog through the current thread's driver; the chosen path or empty.
 // REQUIRES: a driver is installed on this thread.
 std::string chooseFile(const FileDialog& d);

@@ -327,7 +327,7 @@ void describe(const char* what, const std::string& employee, const std::string& 
 }
 
 void setPercent(std::size_t counted, std::int64_t total) {
-  dict::globals().GLO_TREG = total > 0 ? static_cast<std::int32_t>(static_cast<std::int64_t>(counted) * 100 / total) : 0;
+  dict::globals().GLO_TREG = dict::percentOf(static_cast<long long>(counted), total);
 }
 
 // The employee's fields shared by both kinds of record.

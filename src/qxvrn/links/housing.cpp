@@ -2,17 +2,21 @@
 
 #include <vector>
 
-#include "platform/core/money.h"
 #include "platform/core/text.h"
+#include "platform/files/fixed_width.h"
 #include "platform/ui/driver.h"
 #include "qxvrn/frame/exports.h"
+#include "qxvrn/links/export_file.h"
+#include "qxvrn/links/grouping.h"
 #include "qxvrn/links/link_window.h"
 #include "suite/dictionary/globals.h"
 #include "suite/dictionary/table.h"
+#include "suite/dictionary/windows/progress.h"
 
 namespace qx::vrn {
 
 std::string housingLine(const HousingLine& l) {
+  using namespace files;
   const LineDate d = lineDate(l.date);
   std::string s = "1";
   s += textField(l.employee, 4);
@@ -22,7 +26,7 @@ std::string housingLine(const HousingLine& l) {
   s += ' ';
   s += pesosField(l.value, 13) + "00" + signField(l.value);
   s += pesosField(l.severance, 13) + "00" + signField(l.severance);
-  s += l.severance != 0 ? "1" : "0";
+  s += l.severance.isZero() ? "0" : "1";
   s += d.year1 + d.month;
   s += twoDigits(l.week);
   return s;
@@ -38,7 +42,7 @@ struct HousingConcept {
 };
 
 // Step 2: the housing grouping, by query, with the progress over the whole CAD table.
-std::vector<HousingConcept> housingConcepts(const std::string& grouping, LinkProgress& progress) {
+std::vector<HousingConcept> housingConcepts(const std::string& grouping, dict::Progress& progress) {
   dict::Table& cad = dict::table("CAD");
   progress.start(cad.count());
   cad.query(dict::Query().eq("AGRUPACION", grouping).orderBy("CONCEPTO"));
@@ -56,10 +60,10 @@ std::vector<HousingConcept> housingConcepts(const std::string& grouping, LinkPro
 }
 
 // Steps 6.3 and 6.4: an employee's signed sum over a grouping read by key.
-double groupingSum(ConsolidatedMovement& mek, const std::string& employee, const std::string& grouping) {
-  double total = 0;
+Money groupingSum(MekReader& mek, const std::string& employee, const std::string& grouping) {
+  Money total;
   for (const GroupingConcept& gc : groupingByKey(grouping)) total += mek.sum(employee, gc.code, gc.sign, gc.percent);
-  return roundCents(total);
+  return total;
 }
 
 }  // namespace
@@ -67,10 +71,10 @@ double groupingSum(ConsolidatedMovement& mek, const std::string& employee, const
 void housingRun(ui::Window* w, std::string_view fund, bool erase) {
   dict::Globals& g = dict::globals();
   const dict::Record& enl = dict::table("ENL").rec();
-  LinkProgress progress(w);
+  dict::Progress progress(w);
 
-  ConsolidatedMovement mek;
-  if (!mek.open("NO EXISTE MOVIMIENTO consoliDADO")) return;
+  MekReader mek;
+  if (!openMovement(mek, "NO EXISTE MOVIMIENTO consoliDADO")) return;
   std::vector<HousingConcept> list = housingConcepts(enl.text("AGRUP_VIV"), progress);
   if (list.empty()) {
     ui::message("NO EXISTEn conceptos de vivienda", "", ui::Icon::Question);
@@ -80,7 +84,6 @@ void housingRun(ui::Window* w, std::string_view fund, bool erase) {
   }
   ExportFile out;
   if (!out.prepare(enl.text("ARH_VIV"), erase)) {
-    mek.close();
     progress.end();
     return;
   }
@@ -102,17 +105,17 @@ void housingRun(ui::Window* w, std::string_view fund, bool erase) {
     emp.query(dict::Query().eq("TIPO_NOM", g.GLO_TIPO_NOM.get()).eq("CLASE_NOM", g.GLO_CLASE_NOM.get()).orderBy("EMPLEADO"));
     while (emp.next()) {
       const std::string& employee = e.text(eCode);
-      const double housing = mek.sum(employee, hc.code, hc.sign, hc.percent);
+      const Money housing = mek.sum(employee, hc.code, hc.sign, hc.percent);
       if (mek.countedRecords() > 0) line.date = mek.lastCounted().F_LIQ;
-      if (housing == 0) continue;
-      const double severance = groupingSum(mek, employee, severanceGrouping);
-      const double special = groupingSum(mek, employee, specialGrouping);
-      if (severance != 0 && special != 0) continue;
+      if (housing.isZero()) continue;
+      const Money severance = groupingSum(mek, employee, severanceGrouping);
+      const Money special = groupingSum(mek, employee, specialGrouping);
+      if (!severance.isZero() && !special.isZero()) continue;
       line.employee = employee;
       line.value = housing;
-      line.severance = 0;
-      if (special != 0) {
-        line.value = roundCents(housing + special);
+      line.severance = Money();
+      if (!special.isZero()) {
+        line.value = housing + special;
         line.severance = special;
       } else if (severance != housing) {
         line.severance = severance;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/money.h"
 #include "platform/ui/window.h"
 
 namespace qx::vrn {
@@ -18,8 +19,8 @@ struct HousingLine {
   std::string fund;         // LOC:FONDO
   std::string conceptCode;  // TBA:CPTO
   std::int32_t date = 0;    // F_LIQ of the last record of the housing sum
-  double value = 0;         // the line's value
-  double severance = 0;     // the line's severance
+  Money value;              // the line's value
+  Money severance;          // the line's severance
   std::int32_t week = 0;    // CPC:SEMANA
 };
 // The 54 characters of the line (the indicator follows from the severance).

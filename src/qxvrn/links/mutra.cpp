@@ -1,21 +1,23 @@
 #include "qxvrn/links/mutra.h"
 
 #include "platform/core/text.h"
+#include "platform/files/fixed_width.h"
 #include "qxvrn/frame/exports.h"
+#include "qxvrn/links/export_file.h"
 #include "qxvrn/links/link_window.h"
 #include "suite/dictionary/globals.h"
 #include "suite/dictionary/table.h"
+#include "suite/dictionary/windows/progress.h"
 
 namespace qx::vrn {
 
-std::string mutraLine(std::string_view employee, std::string_view area, std::string_view conceptCode,
-                      double value) {
+std::string mutraLine(std::string_view employee, std::string_view area, std::string_view conceptCode, Money value) {
   std::string line = " ";
-  line += textField(employee, 4);
-  line += textField(area, 3);
-  line += textField(conceptCode, 3);
+  line += files::textField(employee, 4);
+  line += files::textField(area, 3);
+  line += files::textField(conceptCode, 3);
   line += "  ";
-  line += pesosField(value, 8);
+  line += files::pesosField(value, 8);
   return line;
 }
 
@@ -23,17 +25,14 @@ void mutraRun(ui::Window* w, bool erase) {
   dict::Globals& g = dict::globals();
   const dict::Record& enl = dict::table("ENL").rec();
 
-  ConsolidatedMovement mek;
-  if (!mek.open("Archivo de Consolidacion no ubicado")) return;
+  MekReader mek;
+  if (!openMovement(mek, "Archivo de Consolidacion no ubicado")) return;
   ExportFile out;
-  if (!out.prepare(enl.text("ARH_MUTRA"), erase)) {
-    mek.close();
-    return;
-  }
+  if (!out.prepare(enl.text("ARH_MUTRA"), erase)) return;
 
   dict::Table& emp = dict::table("EMP");
   dict::Table& cad = dict::table("CAD");
-  LinkProgress progress(w);
+  dict::Progress progress(w);
   progress.start(emp.count());
 
   const std::string grouping = enl.text("AGRUP_MUTRA");
@@ -49,8 +48,8 @@ void mutraRun(ui::Window* w, bool erase) {
     cad.query(dict::Query().eq("AGRUPACION", grouping).orderBy("CONCEPTO"));
     while (cad.next()) {
       if (blank(c.text(cCode))) continue;
-      const double value = mek.sum(e.text(eCode), c.text(cCode), c.real(cPercent));
-      if (value > 0 && writing) writing = out.write(mutraLine(e.text(eCode), e.text(eArea), c.text(cCode), value));
+      const Money value = mek.sum(e.text(eCode), c.text(cCode), c.real(cPercent));
+      if (value > Money() && writing) writing = out.write(mutraLine(e.text(eCode), e.text(eArea), c.text(cCode), value));
     }
   }
   out.close();

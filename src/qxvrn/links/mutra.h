@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/money.h"
 #include "platform/ui/window.h"
 
 namespace qx::vrn {
 
 // One MUTRA line: a blank, the employee (4), the area (3), the concept (3), two blanks and the
 // value in whole pesos (8 digits).
-std::string mutraLine(std::string_view employee, std::string_view area, std::string_view conceptCode,
-                      double value);
+std::string mutraLine(std::string_view employee, std::string_view area, std::string_view conceptCode, Money value);
 
 // The run behind "Aceptar", for GLO:TIPO_NOM and GLO:CLASE_NOM, GLO:MEK and the ENL buffer;
 // progress shown on w (nullptr: no window). erase: "Borrar Exportación Anterior".

@@ -40,7 +40,7 @@ void ErrorReporter::report(int code, const std::string& message) {
   st.code = code;
   st.message = message;
   st.procedure = currentProcedure();
-  if (ui::currentDriver()) ui::message(message, st.procedure, ui::Icon::Exclamation);
+  if (ui::currentDriver()) ui::failure(message, st.procedure, ui::Icon::Exclamation);
   else std::fprintf(stderr, "QXVRN: %s\n", message.c_str());
 }
 

@@ -48,12 +48,44 @@ TEST(Date, IsoTextAndValidity) {
   EXPECT_EQ(weekday(dayNumber(2026, 12, 22)), 2);  // a Tuesday
 }
 
-TEST(Money, RoundsHalvesAwayFromZeroAfterCents) {
-  struct Case { double v; std::int64_t pesos; } cases[] = {
-      {500.5, 501}, {-500.5, -501}, {500.49, 500}, {0.5, 1}, {1234.5 * 3 / 3, 1235},
-      {500.49999999999994, 501}, {-0.4, 0}, {1e9 + 0.5, 1000000001},
+TEST(Money, StoredAmountsAreTakenToTheCentAndRoundedOnce) {
+  struct Case { double v; std::int64_t pesos, cents; } cases[] = {
+      {500.5, 501, 50050}, {-500.5, -501, -50050}, {500.49, 500, 50049}, {0.5, 1, 50},
+      {1234.5 * 3 / 3, 1235, 123450}, {500.49999999999994, 501, 50050}, {-0.4, 0, -40},
+      {1e9 + 0.5, 1000000001, 100000000050},
   };
-  for (const auto& c : cases) EXPECT_EQ(roundPesos(c.v), c.pesos) << c.v;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Money::fromPesos(c.v).pesos(), c.pesos) << c.v;
+    EXPECT_EQ(Money::fromPesos(c.v).cents(), c.cents) << c.v;
+  }
+}
+
+TEST(Money, SharesAreExactAndRoundedOnceToTheField) {
+  struct Case {
+    std::int64_t cents;
+    double percent;
+    std::int64_t millionths, pesos;
+  } cases[] = {
+      {21854882, 66.67, 145706498294, 145706},  // 145706.498294: never 145707 through 145706.50
+      {100099, 50, 500495000, 500},             // 500.495
+      {100100, 50, 500500000, 501},             // 500.5: the half goes away from zero
+      {-100100, 50, -500500000, -501},
+      {100040, 100, 1000400000, 1000},
+      {1, 0.01, 1, 0},
+  };
+  for (const auto& c : cases) {
+    Money m = Money::share(c.cents, c.percent);
+    EXPECT_EQ(m.millionths(), c.millionths) << c.cents << " " << c.percent;
+    EXPECT_EQ(m.pesos(), c.pesos) << c.cents << " " << c.percent;
+  }
+  // Two records that cancel out give exactly zero; a sum is rounded only at the end.
+  Money sum = Money::share(std::int64_t{333}, 33.33) + Money::share(std::int64_t{-333}, 33.33);
+  EXPECT_TRUE(sum.isZero());
+  Money three;
+  for (int i = 0; i < 3; ++i) three += Money::share(std::int64_t{50}, 99.99);  // 0.499950 each
+  EXPECT_EQ(three.millionths(), 1499850);
+  EXPECT_EQ(three.pesos(), 1);  // 1.49985, where rounding each to cents first gives 1.50 -> 2
+  EXPECT_EQ(Money::share(1000.99, 50.0).pesos(), 500);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 #include "qxvrn/links/link_fixture.h"
 #include "platform/ui/driver.h"
-#include "qxvrn/links/link_window.h"
+#include "qxvrn/links/export_file.h"
+#include "support/fault_env.h"
 
 namespace qx::vrn {
 namespace {
@@ -65,6 +66,14 @@ const std::vector<MutraCase> kCases = {
     {"EmployeesThenConceptsInCodeOrder", {{"E002", "VEN"}, {"E001", "ADM"}}, {{"200", 100}, {"100", 100}},
      {{"E002", "200", 4}, {"E001", "200", 3}, {"E002", "100", 2}, {"E001", "100", 1}, {"E001", "300", 9}},
      {" E001ADM100  00000001", " E001ADM200  00000003", " E002VEN100  00000002", " E002VEN200  00000004"}},
+    // 218548.82 x 66.67 % is 145706.498294: rounded once, never 145707 through 145706.50.
+    {"ASumIsRoundedOnce", {{"E001", "ADM"}}, {{"100", 66.67}}, {{"E001", "100", 218548.82}},
+     {" E001ADM100  00145706"}},
+    {"HalfOf1000.99IsBelowTheHalf", {{"E001", "ADM"}}, {{"100", 50}}, {{"E001", "100", 1000.99}},
+     {" E001ADM100  00000500"}},
+    // One byte per character in the file's code page: the line keeps its 21 columns.
+    {"AnEnyeTakesOneColumn", {{"MUÑOZ", "ÑAÑ"}}, {{"100", 100}}, {{"MUÑOZ", "100", 10}},
+     {" MU\xD1O\xD1" "A\xD1" "100  00000010"}},
     {"TooManyDigitsKeepTheLength", {{"E001", "ADM"}}, {{"100", 100}}, {{"E001", "100", 100000000}},
      {" E001ADM100  ########"}},
 };
@@ -199,45 +208,42 @@ TEST_P(MutraTest, ExportFileOpening) {
   }
 }
 
-TEST_P(MutraTest, UnwritableFolderIsReported) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root escribe en cualquier carpeta";
+// A file that cannot be opened or written is reported, counted as a failure, and the file that
+// was there stays as it was; as root too, since the failures come from the file layer.
+TEST_P(MutraTest, WriteFailuresLeaveThePreviousFile) {
   employee("E001");
   grouping("MUT", "100", "+", 100);
   mek("E001", "100", 1500);
-  std::filesystem::create_directory("cerrada");
-  std::filesystem::permissions("cerrada", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  dict::table("ENL").rec().setText("ARH_MUTRA", "cerrada/MUTRA.TXT");
-  RunResult r = runMutra();
-  ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_EQ(r.messages[0].text, "No se pudo abrir el archivo cerrada/MUTRA.TXT: Permission denied");
-  EXPECT_FALSE(folder_->exists("cerrada/MUTRA.TXT"));
-  std::filesystem::permissions("cerrada", std::filesystem::perms::owner_all);
-}
-
-// The value fields of every link.
-TEST(LinkFieldsTest, ValuesDatesAndTexts) {
+  const std::string before = "de antes\r\n";
   struct Case {
-    double v;
-    std::size_t width;
-    std::string field, sign;
-  };
-  const std::vector<Case> cases = {
-      {3000.60, 8, "00003001", " "}, {500.5, 8, "00000501", " "},   {-500.5, 13, "0000000000501", "N"},
-      {0, 13, "0000000000000", " "}, {-0.4, 8, "00000000", "N"},    {99999999.49, 8, "99999999", " "},
-      {99999999.5, 8, "########", " "}, {2.675, 4, "0003", " "},
+    const char* name;
+    bool erase;
+    std::uint64_t room;  // bytes the disk takes
+    int refuseNew;       // errno for creating files; 0: none
+    std::string message;
+  } cases[] = {
+      {"DiskFullOnTheNewLines", false, before.size(), 0,
+       "No se pudo escribir el archivo " + Status::system(ENOSPC, "MUTRA.TXT").text},
+      {"DiskFullWhenErasing", true, 0, 0, "No se pudo escribir el archivo " + Status::system(ENOSPC, "MUTRA.TXT").text},
+      {"DiskFullInTheCopy", false, 3, 0, "No se pudo abrir el archivo " + Status::system(ENOSPC, "MUTRA.TXT").text},
+      {"FolderNotWritable", true, 0, EACCES, "No se pudo abrir el archivo " + Status::system(EACCES, "MUTRA.TXT").text},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pesosField(c.v, c.width), c.field) << c.v;
-    EXPECT_EQ(signField(c.v), c.sign) << c.v;
+    SCOPED_TRACE(c.name);
+    folder_->write("MUTRA.TXT", before);
+    test::FaultEnv fault;
+    os::ScopedEnv use(fault);
+    if (c.refuseNew) fault.refuseCreates(c.refuseNew);
+    else fault.fillDiskAfter(c.room);
+    const std::uint64_t failures = ui::failuresShown();
+    RunResult r = runMutra(c.erase);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].text, c.message);
+    EXPECT_EQ(r.messages[0].icon, ui::Icon::Question);
+    EXPECT_EQ(ui::failuresShown(), failures + 1);
+    EXPECT_EQ(folder_->read("MUTRA.TXT"), before);
+    EXPECT_FALSE(folder_->exists("MUTRA.TXT.nuevo"));
   }
-  LineDate d = lineDate(dayNumber(2005, 3, 7));
-  EXPECT_EQ(d.day + d.month + d.year2 + d.year1, "0703055");
-  LineDate none = lineDate(0);
-  EXPECT_EQ(none.day + none.month + none.year2 + none.year1, "0000000");
-  EXPECT_EQ(twoDigits(9), "09");
-  EXPECT_EQ(twoDigits(153), "53");
-  EXPECT_EQ(textField("Ñandú", 3), "Ñan");
-  EXPECT_EQ(textField("AB", 4), "AB  ");
 }
 
 }  // namespace

@@ -9,18 +9,13 @@ namespace {
 
 bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
-void redisplayTop() {
-  if (ui::Window* w = ui::Window::top()) w->display();
+// The progress of this thread's source procedure.
+Progress& sourceRun() {
+  thread_local Progress p;
+  return p;
 }
 
 }  // namespace
-
-std::int32_t percentOf(long long done, long long total) {
-  if (total <= 0) return 100;
-  if (done <= 0) return 0;
-  if (done >= total) return 100;
-  return static_cast<std::int32_t>(done * 100 / total);
-}
 
 PlainWindow::PlainWindow(std::string title, FrameHooks& frame) : FramedWindow(std::move(title), frame) {}
 
@@ -42,14 +37,13 @@ std::optional<ui::Event> PlainWindow::nextEvent() {
 }
 
 void PlainWindow::startProcess() {
-  globals().GLO_TREG = 0;
   win_.setTimer(1);
+  progress_.start(0);
   win_.display();
 }
 
 bool PlainWindow::progress(long long done, long long total, std::string_view cancelButton) {
-  globals().GLO_TREG = percentOf(done, total);
-  win_.display();
+  progress_.set(done, total);
   bool stop = false;
   for (ui::Event& ev : win_.pending()) {
     if (ev.kind == ui::EventKind::CloseRequest) {
@@ -66,19 +60,12 @@ bool PlainWindow::progress(long long done, long long total, std::string_view can
 }
 
 void PlainWindow::endProcess() {
-  globals().GLO_TREG = 0;
   win_.setTimer(0);
-  win_.display();
+  progress_.end();
 }
 
-void sourceProgress(long long done, long long total) {
-  globals().GLO_TREG = percentOf(done, total);
-  redisplayTop();
-}
+void sourceProgress(long long done, long long total) { sourceRun().set(done, total); }
 
-void sourceProgressEnd() {
-  globals().GLO_TREG = 0;
-  redisplayTop();
-}
+void sourceProgressEnd() { sourceRun().end(); }
 
 }  // namespace qx::dict

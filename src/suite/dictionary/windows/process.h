@@ -28,6 +28,7 @@
 
 #include "platform/ui/window.h"
 #include "suite/dictionary/windows/framed_window.h"
+#include "suite/dictionary/windows/progress.h"
 
 namespace qx::dict {
 
@@ -42,7 +43,8 @@ class PlainWindow final : public FramedWindow {
 
   // Process runs: the timer at one hundredth of a second and GLO:TREG at 0.
   void startProcess();
-  // GLO:TREG = done * 100 / total, the window redisplayed, the pending events processed once.
+  // GLO:TREG = done * 100 / total and the window redisplayed (as Progress does), the pending
+  // events processed once.
   // False when "Cancelar" (cancelButton) was pressed or the window was closed meanwhile; the
   // events the process did not take are kept for accept().
   bool progress(long long done, long long total, std::string_view cancelButton = "?Cancel");
@@ -59,15 +61,13 @@ class PlainWindow final : public FramedWindow {
 
   bool closeAsked_ = false;
   std::vector<ui::Event> kept_;
+  Progress progress_{&win_};
 };
 
 // Progress of a source procedure: GLO:TREG = done * 100 / total and the thread's top window (its
-// caller's) redisplayed. total <= 0 counts as done.
+// caller's) redisplayed, as Progress does.
 void sourceProgress(long long done, long long total);
 // GLO:TREG back to 0 and the caller's window redisplayed.
 void sourceProgressEnd();
-
-// done * 100 / total, within 0..100 (100 when total <= 0).
-std::int32_t percentOf(long long done, long long total);
 
 }  // namespace qx::dict

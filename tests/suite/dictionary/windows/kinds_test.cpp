@@ -457,8 +457,6 @@ TEST_P(KindsTest, ProcessStopsOnCancelAndPutsTheProgressBack) {
          });
   EXPECT_EQ(rows, 1);  // the cancel waited between the first and the second row
   EXPECT_EQ(globals().GLO_TREG, 0);
-  EXPECT_EQ(percentOf(1, 3), 33);
-  EXPECT_EQ(percentOf(5, 0), 100);
 }
 
 TEST_P(KindsTest, CallWindowHandsTheRequestAndReadsTheResponse) {

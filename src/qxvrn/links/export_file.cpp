@@ -1,0 +1,49 @@
+#include "qxvrn/links/export_file.h"
+
+#include <mutex>
+
+#include "platform/core/text.h"
+#include "platform/ui/driver.h"
+
+namespace qx::vrn {
+
+namespace {
+
+std::mutex exportNameMu;
+std::string exportName;
+
+void setExportFileName(std::string_view path) {
+  std::lock_guard lock(exportNameMu);
+  exportName = rtrimmed(u8pad(path, 255));
+}
+
+}  // namespace
+
+std::string exportFileName() {
+  std::lock_guard lock(exportNameMu);
+  return exportName;
+}
+
+bool ExportFile::prepare(std::string_view enlPath, bool erase) {
+  setExportFileName(enlPath);
+  lines_ = 0;
+  if (out_.open(exportFileName(), erase ? files::TextWriter::Mode::Replace : files::TextWriter::Mode::Append))
+    return true;
+  ui::failure("No se pudo abrir el archivo " + out_.error().text, "", ui::Icon::Question);
+  return false;
+}
+
+bool ExportFile::write(std::string_view line) {
+  if (!out_.writeLine(line)) return false;
+  ++lines_;
+  return true;
+}
+
+bool ExportFile::close() {
+  if (!out_.isOpen()) return true;
+  if (out_.close()) return true;
+  ui::failure("No se pudo escribir el archivo " + out_.error().text, "", ui::Icon::Question);
+  return false;
+}
+
+}  // namespace qx::vrn

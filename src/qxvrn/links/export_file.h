@@ -1,0 +1,39 @@
+// An export file of a link (Part B of every link run): the link's ENL path, emptied first or
+// appended to. The lines go to a new file beside the path, which takes the path's place when the
+// file is closed with every line written; until then, and whenever a write fails, the file at the
+// path stays as it was.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/files/text_file.h"
+
+namespace qx::vrn {
+
+// The shared export-file name: the trimmed path of whichever export file a link last prepared
+// (up to 255 characters). Shared by every thread, as the suite's module variable is.
+std::string exportFileName();
+
+class ExportFile {
+ public:
+  // Sets the shared export-file name to enlPath (trimmed) and starts the file: empty when erase,
+  // else a copy of the file's content. A missing file is created. When that fails (also an empty
+  // path, a folder, a file another writer has open), shows "No se pudo abrir el archivo <path>:
+  // <why>" (no caption, question mark, OK; counted as a failure) and answers false.
+  bool prepare(std::string_view enlPath, bool erase);
+  // Writes one record, in the code page, followed by CR LF. False once a write has failed.
+  // REQUIRES: prepare() answered true.
+  bool write(std::string_view line);
+  // Puts the file in the path's place. When any write failed or it could not take the place,
+  // shows "No se pudo escribir el archivo <path>: <why>" (no caption, question mark, OK; counted
+  // as a failure), leaves the path's previous file as it was and answers false.
+  bool close();
+  std::size_t lines() const { return lines_; }
+
+ private:
+  files::TextWriter out_;
+  std::size_t lines_ = 0;
+};
+
+}  // namespace qx::vrn
