@@ -1,5 +1,7 @@
 #include "host/run_command.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -9,6 +11,7 @@
 
 #include "host/module_loader.h"
 #include "platform/db/database.h"
+#include "platform/ui/driver.h"
 #include "platform/ui/scripted_driver.h"
 #include "platform/ui/stop_window.h"
 #include "suite/dictionary/database.h"
@@ -17,6 +20,10 @@
 namespace qx::host {
 
 namespace {
+
+// The exit status of a run that showed a failure: a fatal stop, a file that could not be written,
+// a write that was refused.
+constexpr int kRunFailed = 4;
 
 constexpr const char* kUsage = "Uso: qxvrn run --db BASE --user USUARIO --script GUION PROCEDIMIENTO [ARGUMENTO]";
 
@@ -115,11 +122,29 @@ int runCommand(const HostOptions& opts, const std::vector<std::string>& args, st
       return 2;
     }
     module->init(nullptr, nullptr);
-    ui::installStopWindow();
-    std::string name = e->name;
-    status = driver->run([&] { module->call(name, r.argument); });
+    // A stop the script answers "Terminar" ends the run as failed.
+    ui::installStopWindow([&out] {
+      out.flush();
+      std::exit(kRunFailed);
+    });
+    const std::string name = e->name;
+    const std::uint64_t failuresBefore = ui::failuresShown();
+    // What a procedure throws is read here, while the module that threw it is still loaded.
+    try {
+      status = driver->run([&] { module->call(name, r.argument); });
+      if (status != 0) err << driver->error() << "\n";
+    } catch (const std::exception& x) {
+      err << "El procedimiento " << name << " terminó con un error: " << x.what() << "\n";
+      status = 1;
+    } catch (...) {
+      err << "El procedimiento " << name << " terminó con un error desconocido.\n";
+      status = 1;
+    }
     out.flush();
-    if (status != 0) err << driver->error() << "\n";
+    if (const std::uint64_t failures = ui::failuresShown() - failuresBefore; status == 0 && failures > 0) {
+      err << "La ejecución mostró " << failures << (failures == 1 ? " falla." : " fallas.") << "\n";
+      status = kRunFailed;
+    }
     module->kill();
   } catch (const std::exception& e) {
     err << e.what() << "\n";

@@ -1,9 +1,12 @@
 #include "host/subcommands.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "platform/files/code_page.h"
 
 namespace qx::host {
 
@@ -81,6 +84,14 @@ int hostMain(const std::vector<std::string>& argv) {
   if (rest.empty() || rest.front() == "--help" || rest.front() == "-h" || rest.front() == "ayuda") {
     std::cerr << usageText();
     return rest.empty() ? 2 : 0;
+  }
+  // The installation's code page of the fixed-width files (Windows-1252 unless set).
+  if (const char* cp = std::getenv("QXVRN_CODE_PAGE"); cp && *cp) {
+    std::string why;
+    if (!files::setCodePage(cp, &why)) {
+      std::cerr << "QXVRN_CODE_PAGE: " << why << "\n";
+      return 2;
+    }
   }
   const Subcommand* s = findSubcommand(rest.front());
   if (!s) {

@@ -26,6 +26,9 @@ class RunCommandTest : public test::BackendTest {
              "INSERT INTO PRC (APLICACION, PROCESO) VALUES ('NOMINA', 'nen0060')",
              "INSERT INTO DER (USUARIO, APLICACION, PROCESO, A_ADI, A_MOD, A_BOR, A_VERONLY) "
              "VALUES ('ana', 'NOMINA', 'nen0060', 1, 1, 1, 0)",
+             "INSERT INTO PRC (APLICACION, PROCESO) VALUES ('NOMINA', 'Tvrn:WdwExpMUT')",
+             "INSERT INTO DER (USUARIO, APLICACION, PROCESO, A_ADI, A_MOD, A_BOR, A_VERONLY) "
+             "VALUES ('ana', 'NOMINA', 'Tvrn:WdwExpMUT', 1, 1, 1, 0)",
              "INSERT INTO SFL (TABLA, LOGNAME, SEGC, SEGU, SEGT) VALUES ('ENL', 'LOGENL', ' ', ' ', ' ')",
              "INSERT INTO AGC (AGRUPACION, DESCRIPCION) VALUES ('AJ01', 'Ajustes uno')",
              "INSERT INTO AGC (AGRUPACION, DESCRIPCION) VALUES ('AJ02', 'Ajustes dos')",
@@ -96,6 +99,10 @@ TEST_P(RunCommandTest, StatusAndMessages) {
       {"argument to a procedure without one", "[]", {"NEN0060", "x"}, 2, "", "no lleva argumento"},
       {"no procedure", "[]", {}, 2, "", "Falta el procedimiento"},
       {"not JSON", "{", {"NEN0060"}, 2, "", "no es JSON"},
+      // No work file named: the link stops; going on, the run still ends as failed.
+      {"a stop the script goes on from",
+       R"([{"window": "Exportación MUTRA", "press": "Aceptar"}, {"answer": "Continuar"}])", {"TVRN:WDWEXPMUT"}, 4,
+       "STOP ERROR ABRIENDO MEK", "mostró 1 falla"},
   };
   for (const Case& c : cases) {
     Result r = run(c.script, c.args);
@@ -103,6 +110,12 @@ TEST_P(RunCommandTest, StatusAndMessages) {
     EXPECT_NE(r.out.find(c.out), std::string::npos) << c.name << ": " << r.out;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err;
   }
+}
+
+TEST_P(RunCommandTest, AStopThatEndsTheHostEndsTheRunAsFailed) {
+  EXPECT_EXIT(run(R"([{"window": "Exportación MUTRA", "press": "Aceptar"}, {"answer": "Terminar"}])",
+                  {"TVRN:WDWEXPMUT"}),
+              ::testing::ExitedWithCode(4), "");
 }
 
 TEST_P(RunCommandTest, AnUnknownUserIsRefused) {

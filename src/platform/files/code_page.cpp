@@ -57,7 +57,8 @@ std::shared_ptr<const Table> build(std::string_view name, std::string& why) {
     char* op = reinterpret_cast<char*>(out);
     std::size_t ol = sizeof out;
     const bool converted = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0;
-    if (!converted && b >= 0x80) continue;
+    // EINVAL: the byte starts a sequence of several, so the code page is not single-byte.
+    if (!converted && b >= 0x80 && errno != EINVAL) continue;
     const std::size_t n = sizeof out - ol;
     if (!converted || n != 4) {
       iconv_close(cd);

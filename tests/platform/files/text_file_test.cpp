@@ -135,6 +135,7 @@ TEST(CodePage, OneBytePerCharacterAndQuestionMarksForTheRest) {
   EXPECT_FALSE(setCodePage("NO-SUCH-PAGE", &why));
   EXPECT_FALSE(why.empty());
   EXPECT_FALSE(setCodePage("UTF-16", &why)) << why;
+  EXPECT_FALSE(setCodePage("UTF-8", &why)) << why;
   EXPECT_EQ(codePage(), "WINDOWS-1252");
   ASSERT_TRUE(setCodePage("ISO-8859-15"));
   EXPECT_EQ(toCodePage("€"), "\xA4");
