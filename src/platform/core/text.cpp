@@ -39,6 +39,17 @@ std::string lower(std::string_view s) {
   return r;
 }
 
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
 bool textEq(std::string_view a, std::string_view b) { return rtrim(a) == rtrim(b); }
 
 int textCmp(std::string_view a, std::string_view b) {

@@ -15,6 +15,9 @@ std::string trimmed(std::string_view s);
 // Returns s with ASCII letters upper-cased.
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
+// Names (controls, fields, tables, procedures, settings sections) compare without regard to
+// ASCII case: "?glo:ano_m" names "?GLO:ANO_M".
+bool sameName(std::string_view a, std::string_view b);
 // Equality with trailing blanks ignored ("01  " == "01").
 bool textEq(std::string_view a, std::string_view b);
 // Ordering with trailing blanks ignored; <0, 0, >0.

@@ -48,7 +48,6 @@ std::string_view trimWs(std::string_view s) {
   return s;
 }
 
-bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
 // The section named by a "[name]" line, or nullopt when the line is not a heading.
 std::optional<std::string_view> heading(std::string_view line) {

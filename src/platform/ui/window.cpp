@@ -13,7 +13,6 @@ namespace {
 thread_local std::vector<Window*> tStack;
 std::atomic<std::uint64_t> nextId{1};
 
-bool nameEq(std::string_view a, std::string_view b) { return textEq(upper(a), upper(b)); }
 
 std::string numberText(double v) {
   if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
@@ -238,7 +237,7 @@ const char* eventName(EventKind k) {
 bool Event::accepted(std::string_view name) const { return is(EventKind::Accepted, name); }
 
 bool Event::is(EventKind k, std::string_view name) const {
-  return kind == k && (name.empty() || nameEq(control, name));
+  return kind == k && (name.empty() || sameName(control, name));
 }
 
 // ---- Window ----
@@ -305,7 +304,7 @@ Control& Window::image(std::string name, std::string file) {
 
 Control* Window::find(std::string_view name) {
   for (auto& c : controls_)
-    if (nameEq(c->name(), name)) return c.get();
+    if (sameName(c->name(), name)) return c.get();
   return nullptr;
 }
 
@@ -329,7 +328,7 @@ Control* Window::findByNameOrText(std::string_view key) {
 std::vector<Control*> Window::tabsOf(std::string_view sheetName) {
   std::vector<Control*> out;
   for (auto& c : controls_)
-    if (c->kind() == ControlKind::Tab && nameEq(c->parent(), sheetName)) out.push_back(c.get());
+    if (c->kind() == ControlKind::Tab && sameName(c->parent(), sheetName)) out.push_back(c.get());
   return out;
 }
 
@@ -499,9 +498,9 @@ std::string Window::type(std::string_view name, std::string_view text) {
     }
     case ControlKind::Option: {
       for (auto& r : controls_) {
-        if (r->kind() != ControlKind::Radio || !nameEq(r->parent(), c->name())) continue;
+        if (r->kind() != ControlKind::Radio || !sameName(r->parent(), c->name())) continue;
         if (rtrimmed(r->plainText()) == rtrimmed(text) || textEq(r->value(), text) ||
-            nameEq(r->name(), text)) {
+            sameName(r->name(), text)) {
           if (r->hidden() || r->disabled()) return "la opción " + r->name() + " no está disponible";
           c->setScreen(r->value());
           if (c->binding()) c->binding()->set(r->value());

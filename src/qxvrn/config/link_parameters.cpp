@@ -21,7 +21,6 @@ const char* const kLookupButtons[] = {"?CallLookup", "?CallLookup:2", "?CallLook
 
 std::string entryOf(const LinkField& f) { return "?ENL:" + f.field; }
 
-bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
 bool isCode(const LinkField& f) { return f.lookup == L::Grouping || f.lookup == L::UnionRelation; }
 
@@ -129,7 +128,7 @@ const std::vector<LinkForm>& linkForms() {
 
 const LinkForm* findLinkForm(std::string_view name) {
   for (const LinkForm& f : linkForms())
-    if (upper(f.procedure) == upper(name) || upper(f.exportedName) == upper(name)) return &f;
+    if (sameName(f.procedure, name) || sameName(f.exportedName, name)) return &f;
   return nullptr;
 }
 

@@ -24,6 +24,7 @@
 #include "suite/dictionary/globals.h"
 #include "suite/dictionary/table.h"
 #include "suite/dictionary/windows/process.h"
+#include "suite/dictionary/windows/field_text.h"
 
 namespace qx::vrn {
 
@@ -539,10 +540,6 @@ ConsolidationResult consolidate(bool eraseFirst, ConsolidationWatcher* watcher) 
 
 namespace {
 
-ui::BindingPtr bindGlobal(dict::Var& v) {
-  return ui::bind([&v] { return v.text(); }, [&v](std::string_view t) { return v.setText(t); });
-}
-
 // The window's side of the run: the progress shown between rows; during the movement pass
 // "Cancelar" or a close of the window stops it.
 class WindowWatcher final : public ConsolidationWatcher {
@@ -566,7 +563,7 @@ void Tvrn_WinConsol() {
   win.sheet("?Sheet1");
   win.tab("?Tab1", "Parámetros", "?Sheet1");
   win.group("?Group1", "Archivo Consolidado (MEK)").in("?Tab1");
-  win.entry("?GLO:MEK", "s60", bindGlobal(g.GLO_MEK)).in("?Group1");
+  win.entry("?GLO:MEK", "s60", dict::bindVar(g.GLO_MEK)).in("?Group1");
   win.check("?LOC:BRRFIL", "Borrar Anterior", ui::bindBool(erase)).tip("Borrar Exportación Anterior").in("?Group1");
   w.addProgress("?Progress1", "?GLO:DESC");
   win.at("?GLO:DESC").in("?Tab1");

@@ -44,7 +44,7 @@ Slots& slots() {
 
 std::size_t indexOf(std::string_view exportedName) {
   for (std::size_t i = 0; i < kProcedureCount; ++i)
-    if (upper(kDescribed[i].name) == upper(exportedName)) return i;
+    if (sameName(kDescribed[i].name, exportedName)) return i;
   return kProcedureCount;
 }
 

@@ -17,6 +17,7 @@
 #include "suite/dictionary/windows/lookup.h"
 #include "suite/dictionary/windows/process.h"
 #include "suite/siblings/services.h"
+#include "suite/dictionary/windows/field_text.h"
 
 namespace qx::vrn {
 
@@ -42,17 +43,13 @@ constexpr std::array<LinkButton, 10> kButtons{{
     {"?Button14", "Enlace de &Empleados", "TVRN:WDWEXPEMP"},
 }};
 
-ui::BindingPtr bindGlobal(dict::Var& v) {
-  return ui::bind([&v] { return v.text(); }, [&v](std::string_view t) { return v.setText(t); });
-}
-
 // Starts an exported procedure of the module by its name (its current implementation, or the
 // "not available" answer when this build has none).
 void startProcedure(const char* exported) {
   const ExportTable* t = qxvrn_exports();
   for (std::size_t i = 0; i < t->count; ++i) {
     const ExportEntry& e = t->entries[i];
-    if (e.kind == EntryKind::Procedure && textEq(upper(e.name), upper(exported))) {
+    if (e.kind == EntryKind::Procedure && sameName(e.name, exported)) {
       dict::callWindow(e.procedureFn, dict::kNoRequest);
       return;
     }
@@ -92,17 +89,17 @@ class Hub {
     win_.sheet("?Sheet1");
     win_.tab("?Tab1", "Parámetros", "?Sheet1");
     win_.prompt("?Prompt1", "Nómina :").in("?Tab1");
-    win_.entry("?GLO:TIPO_NOM", "s2", bindGlobal(g_.GLO_TIPO_NOM)).in("?Tab1");
-    win_.entry("?GLO:CLASE_NOM", "s2", bindGlobal(g_.GLO_CLASE_NOM)).in("?Tab1");
+    win_.entry("?GLO:TIPO_NOM", "s2", dict::bindVar(g_.GLO_TIPO_NOM)).in("?Tab1");
+    win_.entry("?GLO:CLASE_NOM", "s2", dict::bindVar(g_.GLO_CLASE_NOM)).in("?Tab1");
     win_.button("?CallLookNOM", "...").in("?Tab1");
     win_.prompt("?Prompt2", "Periodo :").in("?Tab1");
-    win_.entry("?GLO:ANO", "s4", bindGlobal(g_.GLO_ANO)).in("?Tab1");
-    win_.entry("?GLO:MES", "s2", bindGlobal(g_.GLO_MES)).in("?Tab1");
-    win_.entry("?GLO:PRD", "s2", bindGlobal(g_.GLO_PRD)).in("?Tab1");
+    win_.entry("?GLO:ANO", "s4", dict::bindVar(g_.GLO_ANO)).in("?Tab1");
+    win_.entry("?GLO:MES", "s2", dict::bindVar(g_.GLO_MES)).in("?Tab1");
+    win_.entry("?GLO:PRD", "s2", dict::bindVar(g_.GLO_PRD)).in("?Tab1");
     win_.button("?CallLookCPR", "...").in("?Tab1");
     win_.prompt("?Prompt3", "Contable :").in("?Tab1");
-    win_.entry("?GLO:ANO_M", "s6", bindGlobal(g_.GLO_ANO_M)).in("?Tab1");
-    win_.entry("?GLO:MES_M", "s2", bindGlobal(g_.GLO_MES_M)).in("?Tab1");
+    win_.entry("?GLO:ANO_M", "s6", dict::bindVar(g_.GLO_ANO_M)).in("?Tab1");
+    win_.entry("?GLO:MES_M", "s2", dict::bindVar(g_.GLO_MES_M)).in("?Tab1");
     win_.button("?CallLookCPC", "...").in("?Tab1");
     for (const LinkButton& b : kButtons) win_.button(b.control, b.text).hide();
     win_.button("?Close", "Salir").setIcon("Exits.ico");
@@ -117,7 +114,7 @@ class Hub {
   }
 
   void accepted(const std::string& control) {
-    auto is = [&](std::string_view name) { return textEq(upper(control), upper(name)); };
+    auto is = [&](std::string_view name) { return sameName(control, name); };
     if (is("?Close")) return w_.close();
     if (is("?GLO:TIPO_NOM")) return payrollEntry();
     if (is("?CallLookNOM")) return payrollButton();

@@ -5,6 +5,7 @@
 #include "suite/dictionary/globals.h"
 #include "suite/dictionary/table.h"
 #include "suite/dictionary/windows/process.h"
+#include "suite/dictionary/windows/field_text.h"
 
 namespace qx::vrn {
 
@@ -43,8 +44,7 @@ LinkWindow::LinkWindow(LinkWindowSpec layout) : spec_(std::move(layout)), impl_(
   w.check("?LOC:BRRFIL", "Borrar Exportación Anterior ", ui::bindBool(erase_))
       .tip("Borrar Exportación Anterior")
       .in("?Tab1");
-  w.progress("?GLO:TREG", ui::bind([&g] { return std::to_string(g.GLO_TREG.get()); },
-                                   [&g](std::string_view v) { return g.GLO_TREG.setText(v); }))
+  w.progress("?GLO:TREG", dict::bindVar(g.GLO_TREG))
       .in("?Tab1");
   w.button("?Button2", "Aceptar").setDefault().setIcon("Aceptar.ICO");
   w.button("?Close", "Cancelar").setIcon("cancelar.ico");

@@ -4,6 +4,7 @@
 #include "platform/ui/driver.h"
 #include "qxvrn/frame/procedure_frame.h"
 #include "suite/dictionary/globals.h"
+#include "suite/dictionary/windows/field_text.h"
 #include "suite/dictionary/windows/lookup.h"
 
 namespace qx::vrn {
@@ -23,10 +24,6 @@ dict::TextVar& last() { return dict::globals().GLO_NRO_FINAL; }
 const RangeEnd kEnds[] = {{"?GLO:NRO_INI", "?CallLookup", "Documento Inicial", first},
                           {"?GLO:NRO_FINAL", "?CallLookup:2", "Documento Final", last}};
 
-ui::BindingPtr bindVar(dict::TextVar& v) {
-  return ui::bind([&v] { return v.get(); }, [&v](std::string_view t) { return v.setText(t); });
-}
-
 }  // namespace
 
 void runLoanRangeWindow(const LoanRangeSpec& spec) {
@@ -41,7 +38,7 @@ void runLoanRangeWindow(const LoanRangeSpec& spec) {
   win.prompt("?Documento", "Documento :");
   std::vector<dict::FieldLookup> lookups;
   for (const RangeEnd& e : kEnds) {
-    win.entry(e.entry, spec.picture, bindVar(e.var())).tip(e.tip);
+    win.entry(e.entry, spec.picture, dict::bindVar(e.var())).tip(e.tip);
     win.button(e.button, "...");
     lookups.push_back({e.entry, "MPC", "MPCLLAVE", spec.lookup});
   }
@@ -49,7 +46,7 @@ void runLoanRangeWindow(const LoanRangeSpec& spec) {
   win.button("?Cancel", "Cancelar").setIcon("cancelar.ico");
   if (spec.progress) {
     dict::LongVar& treg = dict::globals().GLO_TREG;
-    win.progress("?GLO:TREG", ui::bind([&treg] { return treg.text(); }, [&treg](std::string_view v) { return treg.setText(v); }));
+    win.progress("?GLO:TREG", dict::bindVar(treg));
   }
   if (spec.onOpen) spec.onOpen();
   if (w.open()) {

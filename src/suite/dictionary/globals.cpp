@@ -115,7 +115,7 @@ Var* Globals::find(std::string_view name) const {
   if (!name.empty() && name.front() == '?') name.remove_prefix(1);
   name = rtrim(name);
   for (Var* v : registry_.vars)
-    if (upper(v->name()) == upper(name)) return v;
+    if (sameName(v->name(), name)) return v;
   return nullptr;
 }
 

@@ -7,17 +7,6 @@
 namespace qx::dict {
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // "EMP:EMPLEADO" -> "EMPLEADO" when the part before the colon is the table's prefix.
 std::string_view withoutPrefix(std::string_view name, std::string_view prefix) {
   auto colon = name.find(':');

@@ -20,7 +20,6 @@ const char* kHelpText = "Ayuda";
 
 int actionIndex(BrowseAction a) { return static_cast<int>(a); }
 
-bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
 std::string locatorControl(const BrowseLocator& l) {
   return "?" + std::string(l.field);

@@ -57,6 +57,10 @@ bool setFieldText(Record& rec, int field, std::string_view text) {
   return true;
 }
 
+ui::BindingPtr bindVar(Var& v) {
+  return ui::bind([&v] { return v.text(); }, [&v](std::string_view t) { return v.setText(t); });
+}
+
 ui::BindingPtr bindField(Record& rec, int field) {
   return ui::bind([&rec, field] { return fieldText(rec, field); },
                   [&rec, field](std::string_view v) { return setFieldText(rec, field, v); });

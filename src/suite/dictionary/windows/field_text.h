@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/ui/window.h"
+#include "suite/dictionary/globals.h"
 #include "suite/dictionary/record.h"
 
 namespace qx::dict {
@@ -14,6 +15,8 @@ std::string fieldText(const Record& rec, int field);
 bool setFieldText(Record& rec, int field, std::string_view text);
 // A binding to field of rec. REQUIRES: rec outlives the binding.
 ui::BindingPtr bindField(Record& rec, int field);
+// A binding to a global (GLO:, QSF:) through its value text. REQUIRES: v outlives the binding.
+ui::BindingPtr bindVar(Var& v);
 
 // "CCM:CCOSTO" or "CCOSTO" -> "CCOSTO"; the prefix part, if any, in prefix.
 std::string fieldPart(std::string_view name, std::string* prefix = nullptr);

@@ -12,7 +12,6 @@ namespace qx::dict {
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
 // The value each history field had in the last record a form saved on this thread, per form.
 thread_local std::map<std::string, std::map<std::string, std::string>> tHistory;

@@ -2,12 +2,11 @@
 
 #include "platform/core/text.h"
 #include "suite/dictionary/globals.h"
+#include "suite/dictionary/windows/field_text.h"
 
 namespace qx::dict {
 
 namespace {
-
-bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
 // The progress of this thread's source procedure.
 Progress& sourceRun() {
@@ -23,10 +22,8 @@ PlainWindow::~PlainWindow() { finish(); }
 
 void PlainWindow::addProgress(std::string bar, std::string text) {
   Globals& g = globals();
-  win_.progress(std::move(bar), ui::bind([&g] { return std::to_string(g.GLO_TREG.get()); },
-                                         [&g](std::string_view v) { return g.GLO_TREG.setText(v); }));
-  win_.string(std::move(text), "s60", ui::bind([&g] { return g.GLO_DESC.get(); },
-                                               [&g](std::string_view v) { g.GLO_DESC.set(v); return true; }));
+  win_.progress(std::move(bar), bindVar(g.GLO_TREG));
+  win_.string(std::move(text), "s60", bindVar(g.GLO_DESC));
 }
 
 std::optional<ui::Event> PlainWindow::nextEvent() {
