@@ -902,7 +902,13 @@ function parseDate(text) {
   const m = /^(\d{1,2})[./-](\d{1,2})[./-](\d{2}|\d{4})$/.exec(text.trim());
   if (!m) return null;
   let y = Number(m[3]);
-  if (m[3].length === 2) y += y < 50 ? 2000 : 1900;
+  // Two-digit years as the host reads them: the year of its century at most 20 years ahead.
+  if (m[3].length === 2) {
+    const now = new Date().getFullYear();
+    y += now - (now % 100);
+    if (y > now + 20) y -= 100;
+    else if (y <= now - 80) y += 100;
+  }
   const d = new Date(y, Number(m[2]) - 1, Number(m[1]));
   return isNaN(d) ? null : d;
 }

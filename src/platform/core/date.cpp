@@ -75,6 +75,13 @@ std::int32_t timeOf(std::chrono::system_clock::time_point now) {
   return ((tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec) * 100 + static_cast<int>(cs) + 1;
 }
 
+int fullYear(int twoDigits, int thisYear) {
+  int year = thisYear - thisYear % 100 + twoDigits;
+  if (year > thisYear + 20) year -= 100;
+  else if (year <= thisYear - 80) year += 100;
+  return year;
+}
+
 int weekday(std::int32_t day) { return static_cast<int>(((day + kEpoch) % 7 + 11) % 7); }
 
 }  // namespace qx

@@ -30,6 +30,10 @@ std::int32_t parseIsoDate(std::string_view iso);
 // the local time zone. The clock itself is os::Env's (platform/os/clock.h).
 std::int32_t dayOf(std::chrono::system_clock::time_point t);
 std::int32_t timeOf(std::chrono::system_clock::time_point t);
+// The year a two-digit year (0..99) stands for: the one of its century that lies at most 20
+// years after thisYear (in 2026: 46 is 2046, 47 is 1947). The browser's calendar reads two-digit
+// years by the same rule.
+int fullYear(int twoDigits, int thisYear);
 // Day of the week, 0 Sunday to 6 Saturday.
 int weekday(std::int32_t day);
 

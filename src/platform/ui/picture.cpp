@@ -229,12 +229,7 @@ std::optional<std::string> Picture::read(std::string_view typed) const {
       }
       if (d.size() > 2 || m.size() > 2 || (y.size() != 2 && y.size() != 4)) return std::nullopt;
       int year = std::atoi(y.c_str());
-      if (y.size() == 2) {
-        // Two-digit years: the century that puts the year at most 20 years ahead of today.
-        int now = ymdOf(os::today()).year;
-        year += 2000;
-        if (year > now + 20) year -= 100;
-      }
+      if (y.size() == 2) year = fullYear(year, ymdOf(os::today()).year);
       int month = std::atoi(m.c_str()), day = std::atoi(d.c_str());
       if (year < 1801 || !validDate(year, month, day)) return std::nullopt;
       return std::to_string(dayNumber(year, month, day));

@@ -38,6 +38,14 @@ TEST(Date, DayNumbersRoundTrip) {
   }
 }
 
+TEST(Date, TwoDigitYearsLieAtMostTwentyYearsAhead) {
+  struct Case { int yy, now, year; } cases[] = {
+      {47, 2026, 1947}, {46, 2026, 2046}, {0, 2026, 2000}, {99, 2026, 1999},
+      {15, 2095, 2115}, {16, 2095, 2016}, {79, 2000, 1979}, {20, 2000, 2020}, {21, 2000, 1921},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fullYear(c.yy, c.now), c.year) << c.yy << " in " << c.now;
+}
+
 TEST(Date, IsoTextAndValidity) {
   EXPECT_EQ(isoDate(dayNumber(2024, 3, 5)), "2024-03-05");
   EXPECT_EQ(parseIsoDate("2024-03-05"), dayNumber(2024, 3, 5));

@@ -348,15 +348,18 @@ void Browse::runAction(BrowseAction a) {
     if (!cur) return;
     t.rec().assign(*cur);
   }
-  Record near(def_);
+  Record near(def_), gone(def_);
   if (cur) near.assign(*cur);
   if (a == BrowseAction::Delete && cur) {
-    // Where the list goes on after the row is gone: the row below it, else the one above.
+    // Where the list goes on once the row is gone: the row below it, else the one above.
+    gone.assign(*cur);
     int sel = win_.at(spec_.list).selection();
-    if (sel + 1 < static_cast<int>(page_.size())) near.assign(page_[static_cast<std::size_t>(sel + 1)]);
-    else if (sel > 0) near.assign(page_[static_cast<std::size_t>(sel - 1)]);
+    if (sel + 1 < static_cast<int>(page_.size())) gone.assign(page_[static_cast<std::size_t>(sel + 1)]);
+    else if (sel > 0) gone.assign(page_[static_cast<std::size_t>(sel - 1)]);
   }
   std::uint8_t r = call(spec_.form, req);
+  // A delete that did not happen stays on its row.
+  if (r == kCompleted && a == BrowseAction::Delete) near.assign(gone);
   if (r == kCompleted && a != BrowseAction::Delete && t.rec().id() > 0) {
     Record done(def_);
     done.assign(t.rec());

@@ -239,6 +239,35 @@ TEST_P(KindsTest, BrowseRunsItsFormAndListsTheNewRow) {
   EXPECT_EQ(form->status[1], "Insertando QFT");
 }
 
+// A delete answered "No" leaves the highlight on its row, so the next "Borrar" is for that row.
+TEST_P(KindsTest, BrowseStaysOnARowWhoseDeleteWasRefused) {
+  addQft("A1", "Uno", "01");
+  addQft("B1", "Dos", "01");
+  addQft("C1", "Tres", "01");
+  std::string highlighted;
+  script(json::array({{{"window", "Consultar QFT"}, {"select", 0}},
+                      {{"window", "Consultar QFT"}, {"press", "Borrar"}},
+                      {{"window", "Registro QFT"}, {"press", "Aceptar"}},
+                      {{"answer", "No"}},
+                      {{"window", "Registro QFT"}, {"press", "Cancelar"}},
+                      {{"window", "Consultar QFT"}, {"press", "Borrar"}},
+                      {{"window", "Registro QFT"}, {"press", "Aceptar"}},
+                      {{"answer", "Sí"}},
+                      {{"window", "Consultar QFT"}, {"press", "Salir"}}}),
+         [&] {
+           BrowseSpec s = testing::qftBrowseSpec();
+           s.form = [] { Form(qftTable(), testing::qftFormSpec()).run(); };
+           Browse b(qftTable(), s);
+           b.onEvent([&](Browse& br, const ui::Event& ev) {
+             if (ev.accepted("?Close") && br.current()) highlighted = br.current()->text("CODE");
+             return false;
+           });
+           b.run();
+         });
+  EXPECT_EQ(codes(), (std::vector<std::string>{"B1/Dos", "C1/Tres"}));
+  EXPECT_EQ(highlighted, "B1");  // the row below the deleted one
+}
+
 struct FormCase {
   const char* name;
   std::uint8_t request;
