@@ -102,4 +102,11 @@ void Driver::startThread(std::function<void()>) {
 
 void startThread(std::function<void()> run) { required("hilo nuevo").startThread(std::move(run)); }
 
+bool Driver::printFile(const std::string&) { return false; }
+
+bool printFile(const std::string& path) {
+  Driver* d = currentDriver();
+  return d && d->printFile(path);
+}
+
 }  // namespace qx::ui

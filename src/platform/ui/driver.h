@@ -81,6 +81,9 @@ class Driver {
   // stay usable. Returns once the thread started. A driver that serves one thread only refuses
   // with std::logic_error (Spanish); that is the default.
   virtual void startThread(std::function<void()> run);
+  // Has the user's own machine print the file (the browser's print dialog). False when this
+  // driver cannot; the default.
+  virtual bool printFile(const std::string& path);
 };
 
 // The driver of the current thread, or nullptr.
@@ -121,5 +124,7 @@ std::string chooseFile(const FileDialog& d);
 // The new thread has its own window stack and record buffers; the shared globals stay shared.
 // REQUIRES: a driver is installed on this thread (else std::logic_error).
 void startThread(std::function<void()> run);
+// Driver::printFile of the current thread's driver (false without one).
+bool printFile(const std::string& path);
 
 }  // namespace qx::ui

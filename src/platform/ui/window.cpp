@@ -101,6 +101,7 @@ const char* kindName(ControlKind k) {
     case ControlKind::Group: return "group";
     case ControlKind::Progress: return "progress";
     case ControlKind::Image: return "image";
+    case ControlKind::Link: return "link";
   }
   return "";
 }
@@ -300,6 +301,10 @@ Control& Window::progress(std::string name, BindingPtr b) {
 }
 Control& Window::image(std::string name, std::string file) {
   return add(ControlKind::Image, std::move(name)).setScreen(std::move(file));
+}
+
+Control& Window::link(std::string name, std::string text, std::string file) {
+  return add(ControlKind::Link, std::move(name)).setText(std::move(text)).setScreen(std::move(file));
 }
 
 Control* Window::find(std::string_view name) {

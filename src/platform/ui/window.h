@@ -74,7 +74,7 @@ BindingPtr bind(std::function<std::string()> get, std::function<bool(std::string
 
 enum class ControlKind {
   Entry, Prompt, String, Button, Check, Option, Radio, Spin, List, Sheet, Tab, Group, Progress,
-  Image
+  Image, Link
 };
 const char* kindName(ControlKind k);  // "entry", "prompt", ... as in the JSON form
 
@@ -119,7 +119,7 @@ class Control {
   bool isDefault() const { return default_; }
   const BindingPtr& binding() const { return binding_; }
   // Screen text: what an entry, spin or string shows, a check box's "1"/"0", an option group's
-  // chosen radio value, a progress bar's percentage, an image's file name.
+  // chosen radio value, a progress bar's percentage, an image's or a link's file name.
   const std::string& screen() const { return screen_; }
 
   // Builders; each returns the control for chaining.
@@ -248,6 +248,8 @@ class Window {
   Control& group(std::string name, std::string text);
   Control& progress(std::string name, BindingPtr b);  // percentage 0..100
   Control& image(std::string name, std::string file);
+  // A file the user may take to his own machine (a download in the browser): text its label.
+  Control& link(std::string name, std::string text, std::string file);
 
   // The control of that name, or nullptr.
   Control* find(std::string_view name);

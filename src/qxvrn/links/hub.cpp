@@ -15,6 +15,7 @@
 #include "suite/dictionary/globals.h"
 #include "suite/dictionary/table.h"
 #include "suite/dictionary/windows/lookup.h"
+#include "suite/dictionary/windows/field_text.h"
 #include "suite/dictionary/windows/process.h"
 #include "suite/siblings/services.h"
 #include "suite/dictionary/windows/field_text.h"

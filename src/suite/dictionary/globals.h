@@ -215,6 +215,7 @@ class Globals {
   TextVar textOutputFile{"textOutputFile", 80};  // report text, list and page files
   TextVar importFile{"importFile", 255};       // loan file being imported
   TextVar transferMode{"transferMode", 20};    // loan transfer: "S" a range, "N" one loan
+  TextVar printerName{"printerName", 30};      // the printer reports go to (device window)
   MemList<QspEntry> QSP;
 
   // The named global (case-insensitive; a leading "?" as in a control name is ignored);

@@ -21,6 +21,9 @@
 //   DOC  help documents per document name (O_TRAERTF): APLICACION, MODULO, CONTENIDO.
 //   EST  levels of the cost structures (O_CREARQCL): per ESTRUCTURA, in ORDEN, the level NIVEL,
 //        its starting VALOR and POR_COMPANIA (values in DTX per company, else in DTS).
+//   DEV  each user's last choices in the output-device window: DESTINO, IMPRESORA, NCOPIAS,
+//        LANDSCAPE, LOGO, the font (SLCFONT, TYPEFACE, FONTSIZE, FONTCOLOR, FONTSTYLE), and the
+//        file TMPFILE last chosen for the report PROCESO.
 //   INS  installation settings, CLAVE -> VALOR: at least "APLICACION" (QSF:APLICACION),
 //        "EMPRESA" (GLO:EMPRESA) and "NIT_DECLARANTE" (tax identifier of the loan fund).
 #include "suite/dictionary/tables_parts.h"
@@ -73,6 +76,11 @@ std::vector<TableDef> suiteTables() {
       {"EST",
        {text("ESTRUCTURA", 8), lng("ORDEN"), text("NIVEL", 60), text("VALOR", 20), flag("POR_COMPANIA")},
        {unique("ESTLLAVE", {"ESTRUCTURA", "ORDEN"})}},
+      {"DEV",
+       {text("USUARIO", 20), text("PROCESO", 25), text("DESTINO", 9), text("TMPFILE", 60), lng("NCOPIAS"),
+        text("IMPRESORA", 30), flag("LANDSCAPE"), text("LOGO", 255), flag("SLCFONT"), text("TYPEFACE", 20),
+        lng("FONTSIZE"), lng("FONTCOLOR"), lng("FONTSTYLE")},
+       {unique("DEVLLAVE", {"USUARIO"})}},
       {"INS",
        {text("CLAVE", 40), text("VALOR", 255)},
        {unique("INSLLAVE", {"CLAVE"})}},

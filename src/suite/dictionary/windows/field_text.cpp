@@ -1,5 +1,7 @@
 #include "suite/dictionary/windows/field_text.h"
 
+#include "suite/dictionary/globals.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -64,6 +66,10 @@ ui::BindingPtr bindVar(Var& v) {
 ui::BindingPtr bindField(Record& rec, int field) {
   return ui::bind([&rec, field] { return fieldText(rec, field); },
                   [&rec, field](std::string_view v) { return setFieldText(rec, field, v); });
+}
+
+ui::BindingPtr bindVar(Var& v) {
+  return ui::bind([&v] { return v.text(); }, [&v](std::string_view t) { return v.setText(t); });
 }
 
 std::string fieldPart(std::string_view name, std::string* prefix) {
