@@ -265,7 +265,7 @@ TEST(WorkFiles, EachFileRefusesTheOthers) {
   EXPECT_FALSE(a.open(dir.file("W")));
   EnnFile e;
   EXPECT_FALSE(e.open(dir.file("W")));
-  EXPECT_EQ(e.error().text, "el archivo no es un archivo de trabajo ENN");
+  EXPECT_EQ(e.error().text, dir.file("W") + ": no es un archivo de trabajo ENN");
 }
 
 }  // namespace

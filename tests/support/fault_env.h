@@ -64,6 +64,7 @@ class FaultEnv : public os::EnvWrapper {
     Status sync() override { return f_->sync(); }
     Status lock(os::LockKind k, bool w) override { return f_->lock(k, w); }
     Status unlock() override { return f_->unlock(); }
+    Status map(std::uint64_t l, std::unique_ptr<os::Mapping>& out) override { return f_->map(l, out); }
     Status setMode(unsigned m) override { return f_->setMode(m); }
     Status close() override { return f_->close(); }
 

@@ -1,18 +1,23 @@
 #include "platform/core/fatal.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
 namespace qx {
 namespace {
 std::mutex mu;
+std::atomic<std::uint64_t> shown{0};
 FatalStopHandler& handler() {
   static FatalStopHandler h;
   return h;
 }
 }  // namespace
 
+std::uint64_t fatalStopsShown() { return shown.load(); }
+
 StopChoice fatalStop(const std::string& message) {
+  ++shown;
   FatalStopHandler h;
   {
     std::lock_guard<std::mutex> l(mu);

@@ -1,6 +1,7 @@
 // The fatal stop: a condition that makes the run impossible. The message goes to the stop window
 // of the window layer, which lets the user end the host or go on with the next step.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ enum class StopChoice { EndHost, GoOn };
 // Shows message in the stop window. Returns GoOn when the user chose to go on; when the user chose
 // to end the host, the installed handler ends the process and this never returns.
 StopChoice fatalStop(const std::string& message);
+
+// How many stops were shown so far in the process: a run that saw the number change knows that
+// something it did not check itself went wrong (a query rejected inside a reader).
+std::uint64_t fatalStopsShown();
 
 // The stops of the module, each built here so that every procedure words it alike:
 // "ERROR ABRIENDO <code> <text> <number>" (a work file that cannot be opened or created),

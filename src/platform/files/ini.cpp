@@ -69,6 +69,29 @@ bool entry(std::string_view line, std::string_view& key, std::string_view& value
   return true;
 }
 
+// Held while an entry is read, changed and written back, so that two processes changing the file
+// at once both get their change in: a lock on the file the name stands for, taken again when the
+// writer that went first renamed its new file to the name meanwhile. A missing file is created
+// empty to carry the lock (created tells).
+Status lockCurrent(const std::string& path, std::unique_ptr<os::File>& held, bool& created) {
+  os::Env& env = os::Env::current();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    os::FileInfo before, mine, now;
+    if (Status e = env.info(path, before); !e.ok()) return e;
+    std::unique_ptr<os::File> f;
+    if (Status e = env.open(path, {.write = true, .create = true}, f); !e.ok()) return e;
+    if (Status e = f->lock(os::LockKind::Exclusive, true); !e.ok()) return e;
+    if (Status e = f->info(mine); !e.ok()) return e;
+    if (Status e = env.info(path, now); !e.ok()) return e;
+    if (now.exists && now.inode == mine.inode && now.device == mine.device) {
+      created = !before.exists && mine.size == 0;
+      held = std::move(f);
+      return {};
+    }
+  }
+  return Status::failure(path + ": el archivo cambia mientras se escribe", EAGAIN);
+}
+
 }  // namespace
 
 void IniFile::init(std::string path) {
@@ -122,6 +145,15 @@ Status IniFile::put(std::string_view section, std::string_view key, std::string_
       trimWs(section).empty() || trimWs(key).empty()) {
     return Status::failure(path_ + ": sección, entrada o valor no válido", EINVAL);
   }
+  bool created = false;
+  std::unique_ptr<os::File> held;
+  if (Status e = lockCurrent(path_, held, created); !e.ok()) return e;
+  Status e = rewrite(section, key, value);
+  if (!e.ok() && created) os::Env::current().remove(path_);
+  return e;
+}
+
+Status IniFile::rewrite(std::string_view section, std::string_view key, std::string_view value) {
   std::string data;
   if (Status e = os::readFile(path_, data); !e.ok() && e.number != ENOENT) return e;
   std::vector<Line> lines = splitLines(data);

@@ -35,12 +35,16 @@ class IniFile {
   // Sets entry in section to value, adding the entry (at the end of its section) or the section
   // (at the end of the file) when missing, and creating the file when it does not exist. The file
   // is replaced as a whole (written beside it, then renamed), so a failed or interrupted write
-  // leaves the old file intact. Returns why when the file could not be written.
+  // leaves the old file intact. The read, the change and the write happen under a lock on the
+  // file, so that changes made at once by several processes are all kept. Returns why when the
+  // file could not be written.
   // A section or entry that is blank or holds a line break, "]" (section) or "=" (entry), or a
   // value with a line break, is refused and the file is left as it was.
   Status put(std::string_view section, std::string_view entry, std::string_view value);
 
  private:
+  // put() once the file is locked.
+  Status rewrite(std::string_view section, std::string_view entry, std::string_view value);
   mutable std::mutex mu_;
   std::string path_;
 };

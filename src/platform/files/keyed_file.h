@@ -1,19 +1,29 @@
 // The keyed file driver: local files of fixed-length records with any number of keys, all of
 // which admit duplicates.
 //
-// On disk a file is a 32-byte header (magic "QXWF", the file's kind, the record length and the
-// format version) followed by one slot per record ever added: a state byte ('R' live, 'D'
-// deleted) and the record's bytes. Records are only ever appended; deleting one rewrites its
-// state byte alone, so a record is never half-written. A process killed in the middle of an
-// append leaves at most a torn last slot, which the next open drops (the file is cut back to whole
-// slots); every complete record is still there.
+// On disk a file is a 64-byte header (magic "QXWF", the file's kind, the record length, the format
+// version, a change counter, the number of committed slots and of live records, flags) followed by
+// one slot per record ever added (a state byte, 'R' live or 'D' deleted, then the record's bytes)
+// and, in a file built whole as a new version, the order of every key over its records, so that
+// readers never sort. A file is read through a shared mapping: its records are the system's file
+// cache, not the process's memory.
 //
-// Several objects, in this process or in others, may have the same file open. Appends and the
-// cutting of a torn tail take an advisory lock on the file, so two writers never interleave a
-// record. Each object keeps the file's records and its key indexes in memory; when positioning or
-// counting it first notices changes made through other objects (a longer, shorter or rewritten
-// file) and reloads what changed. An object is used by one thread at a time: each thread opens
-// its own object and so has its own position.
+// A file is never left half-written:
+// - a new version (beginVersion .. commitVersion) is written beside the file and put in its place
+//   in one rename; until then, and whenever it fails or the process dies, the old file stands;
+// - an append in place marks the header first, writes the slots, then commits the new slot count
+//   in the header; a process killed in between leaves slots past the committed count, which the
+//   next open recognises by the mark and cuts off (the append never happened);
+// - a file whose header or length is anything else is refused with a message naming it, and left
+//   as it is.
+//
+// Several objects, in this process or in others, may have the same file open. Writes in place
+// take an exclusive lock for their duration. An object opened with a hold keeps a lock for as long
+// as it is open: a shared hold lets others read and hold shared, an exclusive hold shuts out every
+// other hold; the one who comes second waits a moment and then is told the file is in use. Before
+// positioning or counting, an object looks at the header's change counter in its mapping (no
+// system call) and reloads when another object changed the file or put a new version in place.
+// An object is used by one thread at a time.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +73,12 @@ using FileError = qx::Status;
 // Key number for set(): insertion order instead of a key.
 inline constexpr int kInsertionOrder = -1;
 
+// The lock an object keeps while open.
+enum class Hold { None, Shared, Exclusive };
+
+// How long a hold waits for another holder to let go before the file counts as in use.
+void setHoldWait(int milliseconds);
+
 class KeyedFile {
  public:
   // REQUIRES: layout.recordLength > 0, kind of 1 to 8 bytes, every key segment inside the record.
@@ -77,7 +93,9 @@ class KeyedFile {
   // created (when create is true) and opened again. A file that is not a work file of this kind
   // and record length is refused and left untouched. Returns false with error() set; the object
   // is then closed. An open object is closed first.
-  bool open(const std::string& path, bool create = true);
+  // With a hold other than None the lock is taken first (see the top); a file in use gives EAGAIN
+  // and "<path>: el archivo está en uso por otro proceso".
+  bool open(const std::string& path, bool create = true, Hold hold = Hold::None);
   // open(path, true); when that fails, stops with qx::stopOpening(code, error()). Returns whether
   // the file is open.
   bool openOrStop(const std::string& code, const std::string& path);
@@ -98,10 +116,26 @@ class KeyedFile {
   // Adds a record at the end of the insertion order.
   // Returns false with error() when the record has the wrong length or could not be written.
   bool add(std::string_view record);
-  // Number of live records (0 when closed).
+  // Number of live records (0 when closed), from the header and this object's unwritten changes:
+  // no record is read.
   std::size_t records();
-  // Deletes every record, leaving an empty file of this kind. Returns false with error().
+  // Deletes every record, leaving an empty file of this kind (a new version). Returns false with
+  // error(); the records are then all still there.
   bool empty();
+
+  // Starts a new version of the file beside it: with keep its records (and their key orders) are
+  // copied first, else it starts empty. While a version is under way add() goes to it alone, seen
+  // by no object (this one included) until commitVersion() writes the key orders and puts it in
+  // place of the file in one rename; this object then reads it. Returns false with error() when the
+  // new version cannot be started (nothing changed).
+  // REQUIRES: isOpen(); meant for an object with an exclusive hold.
+  bool beginVersion(bool keep);
+  bool versionActive() const;
+  // Returns false with error() when the version could not be written or put in place: the file
+  // is then exactly as it was before beginVersion and the version is gone.
+  bool commitVersion();
+  // Drops the version under way; the file is as it was.
+  void abandonVersion();
 
   // Positions before the first record in insertion order (key kInsertionOrder) or in the order of
   // key number `key` (ties in insertion order). With a partial key value (see

@@ -21,7 +21,9 @@ class RecordFile {
   RecordFile() : file_(Rec::layout()) {}
 
   // See KeyedFile; openOrStop uses the file's code.
-  bool open(const std::string& path, bool create = true) { return clear(), file_.open(path, create); }
+  bool open(const std::string& path, bool create = true, Hold hold = Hold::None) {
+    return clear(), file_.open(path, create, hold);
+  }
   bool openOrStop(const std::string& path) { return clear(), file_.openOrStop(Rec::kCode, path); }
   bool close() { return clear(), file_.close(); }
   bool isOpen() const { return file_.isOpen(); }
@@ -30,6 +32,9 @@ class RecordFile {
   std::size_t records() { return file_.records(); }
   bool empty() { return clear(), file_.empty(); }
   bool remove() { return clear(), file_.remove(); }
+  bool beginVersion(bool keep) { return clear(), file_.beginVersion(keep); }
+  bool commitVersion() { return clear(), file_.commitVersion(); }
+  void abandonVersion() { file_.abandonVersion(); }
   const FileError& error() const { return error_.number ? error_ : file_.error(); }
 
   // Adds r. Returns false with error() when a value does not fit its field (nothing is written)

@@ -61,6 +61,16 @@ struct OpenOptions {
 
 enum class LockKind { Shared, Exclusive };
 
+// A read-only view of the start of a file, shared with it: what any object writes to the file
+// shows in the view at once. Only bytes inside the file's current size may be read. Unmapped
+// when destroyed.
+class Mapping {
+ public:
+  virtual ~Mapping() = default;
+  virtual const char* data() const = 0;
+  virtual std::uint64_t length() const = 0;
+};
+
 // An open file. Positions are explicit; the object keeps none. Used by one thread at a time.
 class File {
  public:
@@ -84,6 +94,9 @@ class File {
   // REQUIRES: an exclusive lock needs a file opened with write.
   virtual Status lock(LockKind kind, bool wait) = 0;
   virtual Status unlock() = 0;
+  // A view of the first length bytes (length may exceed the file's size: the part past the end
+  // becomes readable as the file grows). REQUIRES: length > 0.
+  virtual Status map(std::uint64_t length, std::unique_ptr<Mapping>& out) = 0;
   // Sets the permission bits (a replacement keeps those of the file it replaces).
   virtual Status setMode(unsigned mode) = 0;
   // Closes; the object can do nothing more. The destructor closes too, ignoring errors.

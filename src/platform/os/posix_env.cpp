@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,18 @@ void fill(const struct stat& st, FileInfo& out) {
   out.device = st.st_dev;
   out.inode = st.st_ino;
 }
+
+class PosixMapping final : public Mapping {
+ public:
+  PosixMapping(void* p, std::uint64_t n) : p_(p), n_(n) {}
+  ~PosixMapping() override { ::munmap(p_, n_); }
+  const char* data() const override { return static_cast<const char*>(p_); }
+  std::uint64_t length() const override { return n_; }
+
+ private:
+  void* p_;
+  std::uint64_t n_;
+};
 
 class PosixFile final : public File {
  public:
@@ -81,6 +94,13 @@ class PosixFile final : public File {
 
   Status lock(LockKind kind, bool wait) override { return setLock(kind == LockKind::Shared ? F_RDLCK : F_WRLCK, wait); }
   Status unlock() override { return setLock(F_UNLCK, false); }
+
+  Status map(std::uint64_t length, std::unique_ptr<Mapping>& out) override {
+    void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return failed();
+    out = std::make_unique<PosixMapping>(p, length);
+    return {};
+  }
 
   Status setMode(unsigned mode) override {
     if (::fchmod(fd_, mode) != 0) return failed();

@@ -1,6 +1,7 @@
 #include "qxvrn/consolidation/consolidation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <initializer_list>
 #include <optional>
@@ -359,12 +360,13 @@ class Run {
       return res;
     }
     const std::string path = rtrimmed(g_.GLO_MEK.get());
+    const std::uint64_t stopsBefore = fatalStopsShown();
     if (!openFile(path, eraseFirst)) {
       res.outcome = ConsolidationResult::Outcome::Failed;
       return res;
     }
     mek_.setBuffered(true);
-    if (!movementPass(mlqTotal, res) || !adjustmentPass(res) || !closeFile()) {
+    if (!movementPass(mlqTotal, res) || !adjustmentPass(res) || !closeFile(path, eraseFirst, stopsBefore)) {
       mek_.close();
       res.outcome = ConsolidationResult::Outcome::Failed;
       finish();
@@ -377,13 +379,25 @@ class Run {
   }
 
  private:
-  // Steps 2 and 3: the file open, emptied first when asked.
+  // Steps 2 and 3: MEK held for the whole run (no other run reads or writes it meanwhile) and a
+  // new version of it begun beside it: empty with "Borrar Anterior", else a copy of what it holds.
+  // Nothing reaches the file itself before step 7.
   bool openFile(const std::string& path, bool eraseFirst) {
-    if (!mek_.openOrStop(path)) return false;
-    if (!eraseFirst) return true;
+    if (!mek_.open(path, true, files::Hold::Exclusive)) {
+      stopOpening("MEK", mek_.error());
+      return false;
+    }
+    if (mek_.beginVersion(!eraseFirst)) return true;
+    if (eraseFirst) cannotErase(path);
+    else writeFailed();
     mek_.close();
-    os::Env::current().remove(path);
-    return mek_.openOrStop(path);
+    return false;
+  }
+
+  // "Borrar Anterior" cannot take the old file away: nothing is written, the old file stands.
+  void cannotErase(const std::string& path) {
+    ui::message("No se pudo borrar el archivo " + path + ": " + systemText(mek_.error().number), "",
+                ui::Icon::Question);
   }
 
   // Step 5: the liquidated movement of the period.
@@ -491,10 +505,19 @@ class Run {
     return false;
   }
 
-  // Step 7: everything written and the file closed.
-  bool closeFile() {
-    if (mek_.close()) return true;
-    writeFailed();
+  // Step 7: the new version put in place of the file in one rename, unless the run was stopped
+  // on the way (a write or a query that failed): then the old file stands as it was.
+  bool closeFile(const std::string& path, bool eraseFirst, std::uint64_t stopsBefore) {
+    if (fatalStopsShown() != stopsBefore) {
+      mek_.abandonVersion();
+      mek_.close();
+      return false;
+    }
+    if (mek_.commitVersion() && mek_.close()) return true;
+    const int e = mek_.error().number;
+    const bool writing = e == ENOSPC || e == EDQUOT || e == EIO || e == EFBIG;
+    if (eraseFirst && !writing) cannotErase(path);
+    else writeFailed();
     return false;
   }
 

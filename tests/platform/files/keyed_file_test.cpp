@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +14,8 @@
 #include "platform/core/fatal.h"
 #include "platform/files/record_fields.h"
 #include "platform/files/temp_dir.h"
+#include "platform/os/env.h"
+#include "support/fault_env.h"
 
 namespace qx::files {
 namespace {
@@ -49,7 +54,7 @@ std::string ids(KeyedFile& f) {
   return out;
 }
 
-constexpr std::size_t kHeader = 32, kSlot = kLen + 1;
+constexpr std::size_t kHeader = 64, kSlot = kLen + 1;
 
 class KeyedFileTest : public ::testing::Test {
  protected:
@@ -114,19 +119,65 @@ TEST_F(KeyedFileTest, PositionsFromAPartialKeyValue) {
   EXPECT_EQ(dn.valueOf(rec('x', "BETA", 0, 100)), day100 + "BETA");
 }
 
-TEST_F(KeyedFileTest, TornLastRecordIsDroppedOnOpen) {
+// An Env whose writes end the process half-way once the slots of an append come: a writer killed
+// inside an append.
+class DyingEnv : public qx::test::FaultEnv {
+ public:
+  Status open(std::string_view path, const os::OpenOptions& o, std::unique_ptr<os::File>& out) override {
+    if (Status e = FaultEnv::open(path, o, out); !e.ok()) return e;
+    out = std::make_unique<Dying>(std::move(out));
+    return {};
+  }
+
+ private:
+  struct Dying : os::File {
+    explicit Dying(std::unique_ptr<os::File> f) : f(std::move(f)) {}
+    std::unique_ptr<os::File> f;
+    Status readAt(std::uint64_t o, char* b, std::size_t n, std::size_t& got) override { return f->readAt(o, b, n, got); }
+    Status writeAt(std::uint64_t o, const char* d, std::size_t n) override {
+      if (o >= kHeader && n > kSlot) {
+        f->writeAt(o, d, n / 2 + 3);
+        ::_exit(0);
+      }
+      return f->writeAt(o, d, n);
+    }
+    Status info(os::FileInfo& out) override { return f->info(out); }
+    Status truncate(std::uint64_t l) override { return f->truncate(l); }
+    Status sync() override { return f->sync(); }
+    Status lock(os::LockKind k, bool w) override { return f->lock(k, w); }
+    Status unlock() override { return f->unlock(); }
+    Status map(std::uint64_t l, std::unique_ptr<os::Mapping>& out) override { return f->map(l, out); }
+    Status setMode(unsigned m) override { return f->setMode(m); }
+    Status close() override { return f->close(); }
+  };
+};
+
+TEST_F(KeyedFileTest, AnAppendKilledHalfWayIsCutOffAndNothingElse) {
   {
     KeyedFile f(testLayout());
     fill(f);
   }
   const std::uintmax_t whole = kHeader + 6 * kSlot;
   ASSERT_EQ(std::filesystem::file_size(path), whole);
-  // A killed writer: half a slot after the last complete one.
-  writeBytes(path, "R" + rec('g', "TORN").substr(0, 5), /*append=*/true);
+  pid_t child = ::fork();
+  if (child == 0) {
+    DyingEnv env;
+    os::ScopedEnv scoped(env);
+    KeyedFile f(testLayout());
+    if (!f.open(path)) ::_exit(2);
+    f.setBuffered(true);
+    for (char c : std::string("ghijk")) f.add(rec(c, "TORN"));
+    f.flush();  // dies inside
+    ::_exit(3);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_GT(std::filesystem::file_size(path), whole) << "the killed append left part of its slots";
   KeyedFile f(testLayout());
   ASSERT_TRUE(f.open(path)) << f.error().text;
   EXPECT_EQ(f.records(), 6u);
-  EXPECT_EQ(std::filesystem::file_size(path), whole) << "cut back to whole records";
+  EXPECT_EQ(std::filesystem::file_size(path), whole) << "cut back to the committed records";
   f.set();
   EXPECT_EQ(ids(f), "abcdef");
   ASSERT_TRUE(f.add(rec('h', "NEXT")));
@@ -136,12 +187,30 @@ TEST_F(KeyedFileTest, TornLastRecordIsDroppedOnOpen) {
   EXPECT_EQ(ids(f), "fbdaceh");
 }
 
-TEST_F(KeyedFileTest, CreationCutShortBeforeTheHeaderOpensEmpty) {
-  writeBytes(path, "");
-  KeyedFile f(testLayout());
-  ASSERT_TRUE(f.open(path)) << f.error().text;
-  EXPECT_EQ(f.records(), 0u);
-  EXPECT_EQ(std::filesystem::file_size(path), kHeader);
+TEST_F(KeyedFileTest, AFileCutOrLengthenedByOthersIsRefusedAndLeftAlone) {
+  {
+    KeyedFile f(testLayout());
+    fill(f);
+  }
+  const std::string good = readBytes(path);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty", "", "no es un archivo de trabajo TST"},
+      {"cut in the header", good.substr(0, 20), "el archivo TST está cortado dentro de su cabecera"},
+      {"cut in the records", good.substr(0, kHeader + 3 * kSlot + 4), "cabecera indica"},
+      {"bytes added by others", good + "R" + rec('z', "JUNK").substr(0, 5), "cabecera indica"},
+  };
+  for (const auto& c : cases) {
+    writeBytes(path, c.bytes);
+    KeyedFile f(testLayout());
+    EXPECT_FALSE(f.open(path)) << c.what;
+    EXPECT_NE(f.error().text.find(path), std::string::npos) << f.error().text;
+    EXPECT_NE(f.error().text.find(c.reason), std::string::npos) << c.what << ": " << f.error().text;
+    EXPECT_EQ(readBytes(path), c.bytes) << c.what << " untouched";
+  }
 }
 
 TEST_F(KeyedFileTest, RefusesAFileThatIsNotOfItsKindAndLeavesItAlone) {
@@ -158,17 +227,17 @@ TEST_F(KeyedFileTest, RefusesAFileThatIsNotOfItsKindAndLeavesItAlone) {
     std::string file;
     const char* reason;
   } cases[] = {
-      {"ANN.DAT", "el archivo no es un archivo de trabajo TST"},
-      {"LONG.DAT", "el archivo TST tiene registros de 13 bytes y se esperaban 12"},
-      {"TEXT.TXT", "el archivo no es un archivo de trabajo TST"},
-      {"SHORT.TXT", "el archivo no es un archivo de trabajo TST"},
+      {"ANN.DAT", ": no es un archivo de trabajo TST"},
+      {"LONG.DAT", ": el archivo TST tiene registros de 13 bytes y se esperaban 12"},
+      {"TEXT.TXT", ": no es un archivo de trabajo TST"},
+      {"SHORT.TXT", ": no es un archivo de trabajo TST"},
   };
   for (const auto& c : cases) {
     const std::string before = readBytes(dir.file(c.file));
     KeyedFile f(testLayout());
     EXPECT_FALSE(f.open(dir.file(c.file))) << c.file;
     EXPECT_FALSE(f.isOpen());
-    EXPECT_EQ(f.error().text, c.reason);
+    EXPECT_EQ(f.error().text, dir.file(c.file) + c.reason);
     EXPECT_EQ(f.error().number, EINVAL);
     EXPECT_EQ(readBytes(dir.file(c.file)), before) << c.file << " untouched";
   }
@@ -327,7 +396,7 @@ TEST_F(KeyedFileTest, OpenOrStopCreatesAMissingFileOrStopsWithTheSystemError) {
   KeyedFile ann(testLayout("ANN"));
   EXPECT_FALSE(ann.openOrStop("ANN", path));
   ASSERT_EQ(stops.size(), 2u);
-  EXPECT_EQ(stops[1], "ERROR ABRIENDO ANN el archivo no es un archivo de trabajo ANN " +
+  EXPECT_EQ(stops[1], "ERROR ABRIENDO ANN " + path + ": no es un archivo de trabajo ANN " +
                           std::to_string(EINVAL));
   setFatalStopHandler(old);
 }
