@@ -578,7 +578,7 @@ function listControl(lane, c) {
     const tr = ev.target.closest('tr');
     if (tr) { choose(Number(tr.dataset.row)); table.focus(); }
   });
-  body.addEventListener('dblclick', () => pressDefault(lane, true));
+  body.addEventListener('dblclick', () => pressDefault(lane, c.name));
   // The list's pop-up menu: right-click on a row, or the menu key / Shift+F10 on the list.
   table.addEventListener('contextmenu', (ev) => {
     const entry = lane.controls.get(lc(c.name));
@@ -596,7 +596,7 @@ function listControl(lane, c) {
     if (step) { ev.preventDefault(); choose((cur < 0 ? 0 : cur) + step); }
     else if (ev.key === 'Home') { ev.preventDefault(); choose(0); }
     else if (ev.key === 'End') { ev.preventDefault(); choose(entry.c.rows.length - 1); }
-    else if (ev.key === 'Enter') { ev.preventDefault(); ev.stopPropagation(); pressDefault(lane, true); }
+    else if (ev.key === 'Enter') { ev.preventDefault(); ev.stopPropagation(); pressDefault(lane, c.name); }
     else if (ev.key === 'ContextMenu' || (ev.shiftKey && ev.key === 'F10')) {
       if (!entry.c.menu || !entry.c.menu.length) return;
       ev.preventDefault();
@@ -681,12 +681,15 @@ function visible(lane, name) {
 }
 
 // The default button; from a list, also "&Seleccionar" or "&Cambiar" when there is none.
+// fromList: the list's name when the user accepted a row (double-click or Enter). With no button
+// to press, the row itself is accepted (a list whose procedure acts on its rows, e.g. marks them).
 function pressDefault(lane, fromList) {
   const w = lane.win;
   let b = w.controls.find((c) => c.kind === 'button' && c.default && !c.hidden && !c.disabled);
   if (!b && fromList) b = ['?select', '?change'].map((n) => w.controls.find((c) => lc(c.name) === n)).find((c) => c && visible(lane, c.name));
   if (b) send(lane, { event: 'accepted', control: b.name });
-  return !!b;
+  else if (fromList) send(lane, { event: 'accepted', control: fromList });
+  return !!b || !!fromList;
 }
 
 function patchWindow(lane, w, fresh) {
