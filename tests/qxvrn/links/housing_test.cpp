@@ -75,6 +75,11 @@ const std::vector<HousingCase> kCases = {
      {"1E0012VIV070305 000000003500000N000000000000000 050309"}},
     {"HousingPercentage", {{"VIV", "VIV", "+", 50}}, {{"E001", "VIV", 70001}}, "",
      {"1E0012VIV070305 000000003500100 000000000000000 050309"}},
+    // 145706.498294 and 500.495 are rounded once, to whole pesos.
+    {"ASumIsRoundedOnce", {{"VIV", "VIV", "+", 66.67}}, {{"E001", "VIV", 218548.82}}, "",
+     {"1E0012VIV070305 000000014570600 000000000000000 050309"}},
+    {"HalfOf1000.99IsBelowTheHalf", {{"VIV", "VIV", "+", 50}}, {{"E001", "VIV", 1000.99}}, "",
+     {"1E0012VIV070305 000000000050000 000000000000000 050309"}},
     {"ZeroHousingGivesNoLine", {{"VIV", "VIV", "+"}, {"ESP", "800", "+"}},
      {{"E001", "VIV", 500}, {"E001", "VIV", -500}, {"E001", "800", 1200}}, "", {}},
     {"TwoConceptsTwoLinesFiguresWorkedOutForEach",
