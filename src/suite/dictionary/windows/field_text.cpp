@@ -68,10 +68,6 @@ ui::BindingPtr bindField(Record& rec, int field) {
                   [&rec, field](std::string_view v) { return setFieldText(rec, field, v); });
 }
 
-ui::BindingPtr bindVar(Var& v) {
-  return ui::bind([&v] { return v.text(); }, [&v](std::string_view t) { return v.setText(t); });
-}
-
 std::string fieldPart(std::string_view name, std::string* prefix) {
   if (!name.empty() && name.front() == '?') name.remove_prefix(1);
   auto colon = name.find(':');
