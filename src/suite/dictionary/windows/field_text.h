@@ -18,10 +18,6 @@ ui::BindingPtr bindField(Record& rec, int field);
 // A binding to a global (GLO:, QSF:) through its value text. REQUIRES: v outlives the binding.
 ui::BindingPtr bindVar(Var& v);
 
-// A binding to a global (globals.h) through its text. REQUIRES: v outlives the binding.
-class Var;
-ui::BindingPtr bindVar(Var& v);
-
 // "CCM:CCOSTO" or "CCOSTO" -> "CCOSTO"; the prefix part, if any, in prefix.
 std::string fieldPart(std::string_view name, std::string* prefix = nullptr);
 
