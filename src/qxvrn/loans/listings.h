@@ -12,6 +12,9 @@ namespace qx::vrn {
 void Tvrn_WndMPCStf();
 void Tvrn_WndMPCTrf();
 void Tvrn_WndMPCInc();
+void Tvrn_RptMPCStf();
+void Tvrn_RptMPCTrf();
+void Tvrn_RptMPCInc();
 void Tvrn_BrwMPCTrf();
 void Tvrn_BrwMPCInc();
 
