@@ -6,6 +6,8 @@
 #pragma once
 #include <compare>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace qx {
 
@@ -22,6 +24,9 @@ class Money {
   static Money share(std::int64_t cents, double percent);
   // The same for an amount held as pesos (taken to the cent first).
   static Money share(double pesos, double percent);
+  // A decimal text ("-12.5", "+3", blanks around it) to the millionth, halves away from zero on
+  // the seventh decimal; zero for a blank text or one that is not a number.
+  static Money fromText(std::string_view text);
 
   constexpr std::int64_t millionths() const { return m_; }
   // Rounded once to whole pesos, halves away from zero.
@@ -30,6 +35,8 @@ class Money {
   std::int64_t cents() const { return roundTo(10000); }
   // The amount as pesos in floating point, for a field stored as a real (rounded to cents).
   double toPesos() const { return static_cast<double>(cents()) / 100; }
+  // The exact amount with six decimals ("-12.500000").
+  std::string text() const;
 
   constexpr bool isZero() const { return m_ == 0; }
   constexpr bool negative() const { return m_ < 0; }

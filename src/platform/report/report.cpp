@@ -111,44 +111,6 @@ void Report::setFont(const Font& f) {
   }
 }
 
-std::int64_t toMicros(std::string_view text) {
-  std::string t = trimmed(text);
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  std::int64_t whole = 0, frac = 0;
-  int fracDigits = 0;
-  bool digits = false, point = false, roundUp = false;
-  for (; i < t.size(); ++i) {
-    char c = t[i];
-    if (c == '.' && !point) {
-      point = true;
-    } else if (c >= '0' && c <= '9') {
-      digits = true;
-      if (!point) {
-        whole = whole * 10 + (c - '0');
-      } else if (fracDigits < 6) {
-        frac = frac * 10 + (c - '0');
-        ++fracDigits;
-      } else if (fracDigits == 6) {
-        roundUp = c >= '5';  // halves away from zero, on the seventh decimal
-        ++fracDigits;
-      }
-    } else {
-      return 0;
-    }
-  }
-  if (!digits) return 0;
-  for (int k = std::min(fracDigits, 6); k < 6; ++k) frac *= 10;
-  std::int64_t v = whole * 1000000 + frac + (roundUp ? 1 : 0);
-  return negative ? -v : v;
-}
-
-std::string fromMicros(std::int64_t micros) {
-  std::uint64_t mag = micros < 0 ? 0 - static_cast<std::uint64_t>(micros) : micros;
-  return fmt::format("{}{}.{:06}", micros < 0 ? "-" : "", mag / 1000000, mag % 1000000);
-}
-
 std::string Document::pageNumberText(const Item& item, std::size_t n) const {
   auto num = [&](std::size_t v) {
     std::string s = std::to_string(v);
@@ -163,7 +125,7 @@ Printer::Printer(const Report& r) : r_(r) {
   doc_.height = r.pageHeight();
   auto collect = [&](const Band& b) {
     for (const auto& c : b.controls)
-      if (c.kind == Control::Kind::Sum) sums_.push_back({&c, 0});
+      if (c.kind == Control::Kind::Sum) sums_.push_back({&c, Money()});
   };
   collect(r.pageHeader);
   collect(r.pageFooter);
@@ -176,12 +138,12 @@ Printer::Printer(const Report& r) : r_(r) {
 
 void Printer::reset(Reset how, const std::string& group) {
   for (auto& s : sums_)
-    if (s.control->reset == how && (how != Reset::Group || s.control->group == group)) s.micros = 0;
+    if (s.control->reset == how && (how != Reset::Group || s.control->group == group)) s.total = Money();
 }
 
 std::string Printer::sumText(const Control& c) const {
   for (const auto& s : sums_)
-    if (s.control == &c) return fromMicros(s.micros);
+    if (s.control == &c) return s.total.text();
   return {};
 }
 
@@ -271,7 +233,7 @@ void Printer::detail(const std::vector<std::string>& values) {
     endPage();
     newPage();
   }
-  for (auto& s : sums_) s.micros += toMicros(values[s.control->field]);
+  for (auto& s : sums_) s.total += Money::fromText(values[s.control->field]);
   last_ = values;
   ++records_;
   place(r_.detail, values);

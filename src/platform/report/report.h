@@ -17,7 +17,7 @@
 // All lengths are thousandths of an inch. Page header and page footer stand at their own place on
 // the paper; group headers and footers and the detail band flow down the report area, a new page
 // beginning when the next band does not fit. Values are texts as the window layer's pictures take
-// them (platform/ui/picture.h); sums add them exactly (six decimals) whatever their number.
+// them (platform/ui/picture.h); sums add them exactly as Money (six decimals) whatever their number.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/money.h"
 #include "platform/ui/picture.h"
 
 namespace qx::report {
@@ -169,7 +170,7 @@ class Printer {
  private:
   struct Sum {
     const Control* control;
-    std::int64_t micros = 0;
+    Money total;
   };
   const Report& r_;
   Document doc_;
@@ -186,10 +187,5 @@ class Printer {
   void reset(Reset how, const std::string& group);
   std::string sumText(const Control& c) const;
 };
-
-// Parses a decimal text into millionths ("-12.5" = -12500000); blank or not a number counts 0.
-std::int64_t toMicros(std::string_view text);
-// Millionths as a decimal text ("-12.500000").
-std::string fromMicros(std::int64_t micros);
 
 }  // namespace qx::report

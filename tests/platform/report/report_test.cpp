@@ -108,8 +108,8 @@ TEST(Report, SumsAddExactly) {
     std::int64_t micros;
   } cases[] = {{"0.1", 100000}, {"-12.5", -12500000}, {"", 0}, {"abc", 0},
                {"145706.4985", 145706498500}, {"1.0000005", 1000001}, {"+3", 3000000}};
-  for (const auto& c : cases) EXPECT_EQ(toMicros(c.text), c.micros) << c.text;
-  EXPECT_EQ(fromMicros(-12500000), "-12.500000");
+  for (const auto& c : cases) EXPECT_EQ(Money::fromText(c.text).millionths(), c.micros) << c.text;
+  EXPECT_EQ(Money::fromMillionths(-12500000).text(), "-12.500000");
   // 0.1 added ten times is exactly one.
   Report r;
   std::size_t v = r.field("V");
