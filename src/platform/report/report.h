@@ -20,6 +20,7 @@
 // them (platform/ui/picture.h); sums add them exactly as Money (six decimals) whatever their number.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,7 +122,7 @@ class Report {
   std::size_t field(std::string_view name);
 
   Band pageHeader, pageFooter, detail;
-  std::vector<Group> groups;
+  std::deque<Group> groups;  // a deque: a group added later leaves the earlier ones in place
   // Adds a group inside the last one added. REQUIRES: field indexes of this report.
   Group& group(std::string name, std::vector<std::size_t> breakOn);
 
