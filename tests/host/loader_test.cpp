@@ -13,6 +13,7 @@
 #include "host/subcommands.h"
 #include "suite/dictionary/globals.h"
 #include "suite/siblings/modules.h"
+#include "support/work_folder.h"
 
 namespace qx::host {
 namespace {
@@ -103,6 +104,39 @@ HostRun runHost(const std::string& args) {
   int st = ::pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
+}
+
+// A procedure that throws (here on a damaged amount in MEK) is reported while the module is still
+// loaded, and the run exits 1.
+TEST(HostCommandLine, AnErrorInsideAProcedureIsReportedAndExitsWithOne) {
+  test::WorkFolder folder;
+  const std::string db = "sqlite:" + (folder.path() / "qxvrn.db").string();
+  const std::string selection = R"(
+    {"window": "Enlaces Especiales", "set": {"?GLO:TIPO_NOM": "01"}},
+    {"window": "Enlaces Especiales", "accept": "?GLO:TIPO_NOM"},
+    {"window": "Nóminas", "select": {"Tipo": "01", "Clase": "01"}},
+    {"window": "Nóminas", "press": "Seleccionar"},
+    {"window": "Enlaces Especiales", "set": {"?GLO:ANO": "2024"}},
+    {"window": "Enlaces Especiales", "accept": "?GLO:ANO"},
+    {"window": "Periodos de Nómina", "select": {"Tipo": "01", "Clase": "01", "Año": "2024", "Mes": "06", "Periodo": "02"}},
+    {"window": "Periodos de Nómina", "press": "Seleccionar"},)";
+  ASSERT_EQ(runHost("demo-db --db " + db + " --employees 20 --seed 3").status, 0);
+  folder.write("consolidate.json", "[" + selection + R"(
+    {"window": "Enlaces Especiales", "press": "?Button5"},
+    {"window": "Consolidacion de Novedades", "press": "Aceptar"}])");
+  HostRun period = runHost("run --db " + db + " --user demo --script consolidate.json TVRN:MNUWINSPE");
+  ASSERT_EQ(period.status, 0) << period.out;
+  // The first record's MEK:VALOR (after the 64-byte header and the slot's state byte).
+  std::string mek = folder.read("MEK0101");
+  ASSERT_GT(mek.size(), 64u + 1 + 58 + 7);
+  mek.replace(64 + 1 + 58, 7, std::string(7, '\xFF'));
+  folder.write("MEK0101", mek);
+  folder.write("links.json", "[" + selection + R"(
+    {"window": "Enlaces Especiales", "press": "?Button11"},
+    {"window": "Exportación MUTRA", "press": "Aceptar"}])");
+  HostRun r = runHost("run --db " + db + " --user demo --script links.json TVRN:MNUWINSPE");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("El procedimiento TVRN:MNUWINSPE terminó con un error: "), std::string::npos) << r.out;
 }
 
 TEST(HostCommandLine, UnknownOrMissingSubcommandExitsWithTwo) {
