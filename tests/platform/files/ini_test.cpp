@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "platform/files/ini.h"
+#include "support/fault_env.h"
 
 namespace qx::files {
 namespace {
@@ -100,14 +100,17 @@ TEST_F(IniTest, RefusedOrFailedWritesLeaveTheFileAsItWas) {
   EXPECT_EQ(ini.put("A", "X=Y", "1").text, "A.INI: sección, entrada o valor no válido");
   EXPECT_EQ(read("A.INI"), "[A]\nX=1\n");
 
-  if (::geteuid() != 0) {  // root writes anywhere
-    fs::create_directories("ro");
-    write("ro/B.INI", "[A]\nX=1\n");
-    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
-    IniFile ro("ro/B.INI");
-    EXPECT_EQ(ro.put("A", "X", "2").text, "ro/B.INI: Permiso denegado");
-    EXPECT_EQ(read("ro/B.INI"), "[A]\nX=1\n");
-    fs::permissions("ro", fs::perms::owner_all);
+  // A folder that cannot be written, and a full disk: the failures come from the file layer, so
+  // they are the same as root.
+  write("B.INI", "[A]\nX=1\n");
+  for (int number : {EACCES, ENOSPC}) {
+    test::FaultEnv fault;
+    os::ScopedEnv use(fault);
+    if (number == EACCES) fault.refuseCreates(EACCES);
+    else fault.fillDiskAfter(0);
+    IniFile b("B.INI");
+    EXPECT_EQ(b.put("A", "X", "2").text, Status::system(number, "B.INI").text);
+    EXPECT_EQ(read("B.INI"), "[A]\nX=1\n");
   }
   // A folder that does not exist cannot take the file.
   IniFile missing("nada/C.INI");
