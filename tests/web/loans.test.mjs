@@ -1,6 +1,10 @@
 // A loan through to payroll as a clerk takes it: an imported loan completed in its form, then
-// marked and transferred in "Transferir Prestamos Individual", leaving one payroll loan.
+// marked and transferred in "Transferir Prestamos Individual", leaving one payroll loan, and the
+// listing of the transferred loans printed to a PDF.
 import { test, before, after } from 'node:test';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
 import assert from 'node:assert/strict';
 import { tempDir, demoDatabase, startServer, launch, newPage, signIn, menu, win, shot, sql, idle, cells } from './support.mjs';
 
@@ -71,5 +75,34 @@ test('complete an imported loan, then transfer it individually', async () => {
   assert.match(sql(dir, `select N_PRESTAMO || '|' || VALOR || '|' || VALOR2 || '|' || CUOTA || '|' || INDICADOR1 || INDICADOR2
                          from MSP where DESCRIPCION = 'LIBRE INVERSI' and VALOR = 500000 and CUOTA = 50000`),
     new RegExp(`^${year}\\d{8}\\|500000.0\\|500000.0\\|50000.0\\|N1$`));
+
+  // The transferred loans of the range, printed to a PDF through the "Disco" destination.
+  await menu(page, 'Préstamos', 'Informes', 'Préstamos Transferidos');
+  const range = win(page, 'Préstamos Transferidos');
+  for (const entry of ['?GLO:NRO_INI', '?GLO:NRO_FINAL']) {
+    const i = range.locator(`input[data-control="${entry}"]`);
+    await i.fill(number);
+    await i.press('Tab');
+  }
+  await range.locator('button', { hasText: 'Aceptar' }).click();
+  const device = win(page, 'Dispositivo de Salida');
+  await device.waitFor();
+  await device.locator('label.radio', { hasText: 'Disco' }).click();
+  const file = device.locator('input[data-control="?QSF:TMPFILE"]');
+  await file.fill('.\\transferidos.pdf');
+  await file.press('Tab');
+  await device.locator('button', { hasText: 'Aceptar' }).click();
+  const preview = win(page, 'Vista Previa');
+  await preview.waitFor();
+  await shot(page, 'qxvrn-loans-preview.png');
+  await preview.locator('button', { hasText: 'Imprimir' }).click();
+  await preview.waitFor({ state: 'detached' });
+  await idle(page);
+  const pdf = path.join(dir, 'transferidos.pdf');
+  assert.ok(existsSync(pdf), 'the listing was printed to its file');
+  const text = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' }).replace(/ +/g, ' ');
+  assert.match(text, /Informe de Prestamos Transferidos/);
+  assert.match(text, new RegExp(`${number} \\S+ .*03\\.06\\.24 50,000 500,000 Transferido`));
+  assert.match(text, /Total Lineas Procesadas : 1/);
   await page.context().close();
 });

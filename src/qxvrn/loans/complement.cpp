@@ -112,17 +112,7 @@ void pickApprovalDate(Form& f) {
 dict::BrowseSpec querySpec() {
   dict::BrowseSpec s;
   s.title = "Consultar Préstamos";
-  s.columns = {{"Numero", "s12", "MPC:N_PRESTAMO"},
-               {"Empleado", "s12", "MPC:EMPLEADO"},
-               {"Apellidos          Nombre", "s25", {}, [](const Record& mpc) { return loanEmployeeName(mpc); }},
-               {"Descripción", "s30", "MPC:DESCRIPCION"},
-               {"Solicitud", "d6.", "MPC:F_PRESTAMO", {}, "Fecha"},
-               {"Inicio", "d6.", "MPC:F_INICIO", {}, "Fecha"},
-               {"Clase de Préstamo", "s4", "MPC:CLASE_PRE"},
-               {"Calendario", "s1", "MPC:CALENDAR"},
-               {"Valor", "n-12", "MPC:VALOR"},
-               {"Cuota", "n-12", "MPC:CUOTA"},
-               {"Estado", "s1", "MPC:ESTADO"}};
+  s.columns = loanQueryColumns();
   s.orders = loanQueryOrders("n08");
   return s;
 }

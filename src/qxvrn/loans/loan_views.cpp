@@ -20,6 +20,20 @@ std::string loanEmployeeName(const dict::Record& mpc) {
   return rtrimmed(u8pad(emp.text("APELLIDO") + emp.text("NOMBRE"), 25));
 }
 
+std::vector<dict::BrowseColumn> loanQueryColumns() {
+  return {{"Numero", "s12", "MPC:N_PRESTAMO"},
+          {"Empleado", "s12", "MPC:EMPLEADO"},
+          {"Apellidos          Nombre", "s25", {}, [](const dict::Record& mpc) { return loanEmployeeName(mpc); }},
+          {"Descripción", "s30", "MPC:DESCRIPCION"},
+          {"Solicitud", "d6.", "MPC:F_PRESTAMO", {}, "Fecha"},
+          {"Inicio", "d6.", "MPC:F_INICIO", {}, "Fecha"},
+          {"Clase de Préstamo", "s4", "MPC:CLASE_PRE"},
+          {"Calendario", "s1", "MPC:CALENDAR"},
+          {"Valor", "n-12", "MPC:VALOR"},
+          {"Cuota", "n-12", "MPC:CUOTA"},
+          {"Estado", "s1", "MPC:ESTADO"}};
+}
+
 std::vector<dict::SortOrder> loanQueryOrders(const std::string& numberPicture) {
   dict::SortOrder byNumber, byEmployee, byClass;
   byNumber.tab = "Por Número";

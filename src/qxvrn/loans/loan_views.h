@@ -16,6 +16,10 @@ bool readLoanEmployee(const dict::Record& mpc);
 // the loan's employee is missing. Reads the employee.
 std::string loanEmployeeName(const dict::Record& mpc);
 
+// The columns of the query browses: number, employee, "Apellidos          Nombre", description,
+// the two dates under "Fecha", class, calendar, value, instalment and state.
+std::vector<dict::BrowseColumn> loanQueryColumns();
+
 // "Por Número", "Por Empleado" and "Por Clase" with their locators; numberPicture is the picture
 // of the loan-number locator.
 std::vector<dict::SortOrder> loanQueryOrders(const std::string& numberPicture);

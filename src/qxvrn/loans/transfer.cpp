@@ -190,18 +190,10 @@ class MarkedTransfer {
   dict::BrowseSpec spec() {
     dict::BrowseSpec s;
     s.title = "Transferir Prestamos Individual";
-    s.columns = {{"Procesar", "n1", {}, [this](const Record& mpc) { return std::string(marked_.count(mpc.id()) ? "1" : "0"); }},
-                 {"Numero", "s12", "MPC:N_PRESTAMO"},
-                 {"Empleado", "s12", "MPC:EMPLEADO"},
-                 {"Apellidos          Nombre", "s25", {}, [](const Record& mpc) { return loanEmployeeName(mpc); }},
-                 {"Descripción", "s30", "MPC:DESCRIPCION"},
-                 {"Solicitud", "d6.", "MPC:F_PRESTAMO", {}, "Fecha"},
-                 {"Inicio", "d6.", "MPC:F_INICIO", {}, "Fecha"},
-                 {"Clase de Préstamo", "s4", "MPC:CLASE_PRE"},
-                 {"Calendario", "s1", "MPC:CALENDAR"},
-                 {"Valor", "n-12", "MPC:VALOR"},
-                 {"Cuota", "n-12", "MPC:CUOTA"},
-                 {"Estado", "s1", "MPC:ESTADO"}};
+    s.columns = loanQueryColumns();
+    s.columns.insert(s.columns.begin(), dict::BrowseColumn{"Procesar", "n1", {}, [this](const Record& mpc) {
+                       return std::string(marked_.count(mpc.id()) ? "1" : "0");
+                     }});
     s.orders = loanQueryOrders("s12");
     s.filter = [](const Record& mpc) { return blank(mpc.text("ESTADO")); };
     return s;
