@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -125,6 +126,51 @@ TEST_P(RunCommandTest, AnUnknownUserIsRefused) {
   std::ostringstream out, err;
   EXPECT_EQ(runCommand(opts, {"--user", "nadie", "--script", scriptPath.string(), "NEN0060"}, out, err), 1);
   EXPECT_FALSE(err.str().empty());
+}
+
+// The global transfer run unattended: the loan goes to payroll and the run ends clean; a loan whose
+// payroll row is refused stays pending and the run ends with the failure status.
+TEST_P(RunCommandTest, UnattendedGlobalTransfer) {
+  for (const char* sql : {
+           "INSERT INTO PRC (APLICACION, PROCESO) VALUES ('NOMINA', 'Tvrn:WndGenMSP')",
+           "INSERT INTO DER (USUARIO, APLICACION, PROCESO, A_ADI, A_MOD, A_BOR, A_VERONLY) "
+           "VALUES ('ana', 'NOMINA', 'Tvrn:WndGenMSP', 1, 1, 1, 0)",
+           "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM) VALUES ('E1', 'GOMEZ', 'ANA', '01')",
+           "INSERT INTO TNM (TIPO_NOM, DESCRIPCION) VALUES ('01', 'Quincenal')",
+           "INSERT INTO CMP (CLASE_PRE, DESCRIPCION) VALUES ('LIB', 'Libre')",
+           "INSERT INTO MPC (N_PRESTAMO, EMPLEADO, CLASE_PRE, VALOR, CUOTA, ESTADO) VALUES ('200600000001', 'E1', 'LIB', 500000, 50000, '')",
+           "INSERT INTO MPC (N_PRESTAMO, EMPLEADO, CLASE_PRE, VALOR, CUOTA, ESTADO) VALUES ('200600000002', 'E1', 'LIB', 700000, 70000, '')",
+       })
+    db().connection().execute(sql);
+  const std::string script = R"([
+    {"window": "Transferencia Global de Préstamos a Nómina ", "set": {"?GLO:NRO_INI": "200600000001", "?GLO:NRO_FINAL": "RANGE_END"}},
+    {"window": "Transferencia Global de Préstamos a Nómina ", "press": "Aceptar"}
+  ])";
+  auto withEnd = [&](const std::string& end) {
+    std::string s = script;
+    s.replace(s.find("RANGE_END"), 9, end);
+    return s;
+  };
+  Result r = run(withEnd("200600000001"), {"TVRN:WNDGENMSP"});
+  EXPECT_EQ(r.rc, 0) << r.err << r.out;
+  auto state = [&](const char* number) {
+    auto c = db().connection().query("SELECT ESTADO FROM MPC WHERE N_PRESTAMO = ?", {std::string(number)});
+    return c->next() ? c->text(0) : std::string("?");
+  };
+  EXPECT_EQ(state("200600000001"), "1");
+
+  // Payroll already holds the next number: the second loan's row is refused.
+  auto cns = db().connection().query("SELECT NUMERO FROM CNS WHERE MODULO = 'TVP'");
+  ASSERT_TRUE(cns->next());
+  const std::time_t now = std::time(nullptr);
+  char taken[24];
+  std::strftime(taken, 5, "%Y", std::localtime(&now));
+  std::snprintf(taken + 4, sizeof taken - 4, "%08lld", static_cast<long long>(cns->integer(0) + 1));
+  db().connection().execute("INSERT INTO MSP (EMPLEADO, N_PRESTAMO) VALUES ('X', ?)", {std::string(taken)});
+  r = run(withEnd("200600000002"), {"TVRN:WNDGENMSP"});
+  EXPECT_EQ(r.rc, 4) << r.err << r.out;
+  EXPECT_NE(r.out.find("No se pudo transferir el préstamo 200600000002: "), std::string::npos) << r.out;
+  EXPECT_EQ(state("200600000002"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, RunCommandTest, test::allBackends(), test::backendName);

@@ -109,7 +109,8 @@ Outcome transferOne(Table& loans) {
   if (done) return Outcome::Transferred;
   std::string why = dict::threadErrorStatus().message;
   if (why.empty()) why = "no se pudo obtener el número de préstamo de nómina";
-  tell("No se pudo transferir el préstamo " + rtrimmed(loan.text("N_PRESTAMO")) + ": " + why);
+  // Told as a failure, so that an unattended transfer ends with a failure status.
+  ui::failure("No se pudo transferir el préstamo " + rtrimmed(loan.text("N_PRESTAMO")) + ": " + why, "", ui::Icon::None);
   return Outcome::Failed;
 }
 
