@@ -57,6 +57,13 @@ std::string Money::text() const {
   return (m_ < 0 ? "-" : "") + std::to_string(mag / 1000000) + "." + std::string(6 - frac.size(), '0') + frac;
 }
 
+Money Money::times(std::int64_t hundredths) const {
+  const __int128 p = static_cast<__int128>(m_) * hundredths;
+  const __int128 mag = p < 0 ? -p : p;
+  const auto r = static_cast<std::int64_t>((mag + 50) / 100);
+  return Money(p < 0 ? -r : r);
+}
+
 std::int64_t Money::roundTo(std::int64_t unit) const {
   const std::int64_t mag = m_ < 0 ? -m_ : m_;
   const std::int64_t r = (mag + unit / 2) / unit;

@@ -38,6 +38,10 @@ class Money {
   // The exact amount with six decimals ("-12.500000").
   std::string text() const;
 
+  // This amount x a factor held in hundredths (0.87 as 87), to the millionth, halves away from
+  // zero: the only rounding before the field's, and below what any field shows.
+  Money times(std::int64_t hundredths) const;
+
   constexpr bool isZero() const { return m_ == 0; }
   constexpr bool negative() const { return m_ < 0; }
 
