@@ -1,5 +1,6 @@
 #include "qxvrn/links/housing.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/text.h"
@@ -59,10 +60,10 @@ std::vector<HousingConcept> housingConcepts(const std::string& grouping, dict::P
   return list;
 }
 
-// Steps 6.3 and 6.4: an employee's signed sum over a grouping read by key.
-Money groupingSum(MekReader& mek, const std::string& employee, const std::string& grouping) {
+// Steps 6.3 and 6.4: an employee's signed sum over a grouping (read once per run).
+Money groupingSum(MekReader& mek, const std::string& employee, const std::vector<GroupingConcept>& grouping) {
   Money total;
-  for (const GroupingConcept& gc : groupingByKey(grouping)) total += mek.sum(employee, gc.code, gc.sign, gc.percent);
+  for (const GroupingConcept& gc : grouping) total += mek.sum(employee, gc.code, gc.sign, gc.percent);
   return total;
 }
 
@@ -88,8 +89,8 @@ void housingRun(ui::Window* w, std::string_view fund, bool erase) {
     return;
   }
 
-  const std::string severanceGrouping = enl.text("AGRUP_VIV_CE");
-  const std::string specialGrouping = enl.text("AGRUP_VIV_ES");
+  const std::vector<GroupingConcept> severanceGrouping = groupingByKey(enl.text("AGRUP_VIV_CE"));
+  const std::vector<GroupingConcept> specialGrouping = groupingByKey(enl.text("AGRUP_VIV_ES"));
   dict::Table& emp = dict::table("EMP");
   const dict::Record& e = emp.rec();
   const int eCode = e.index("EMPLEADO");
@@ -98,12 +99,17 @@ void housingRun(ui::Window* w, std::string_view fund, bool erase) {
   line.week = dict::table("CPC").rec().lng("SEMANA");
   bool writing = true;
 
-  progress.start(static_cast<std::int64_t>(list.size()));
+  // The bar moves per employee read, and stands at concept x 100 / concepts after each concept.
+  const std::int64_t perConcept = std::max<std::int64_t>(
+      1, emp.count(dict::Query().eq("TIPO_NOM", g.GLO_TIPO_NOM.get()).eq("CLASE_NOM", g.GLO_CLASE_NOM.get())));
+  const std::int64_t total = static_cast<std::int64_t>(list.size()) * perConcept;
+  progress.start(total);
+  std::int64_t done = 0;
   for (const HousingConcept& hc : list) {
-    progress.step();
     line.conceptCode = hc.code;
     emp.query(dict::Query().eq("TIPO_NOM", g.GLO_TIPO_NOM.get()).eq("CLASE_NOM", g.GLO_CLASE_NOM.get()).orderBy("EMPLEADO"));
     while (emp.next()) {
+      progress.step();
       const std::string& employee = e.text(eCode);
       const Money housing = mek.sum(employee, hc.code, hc.sign, hc.percent);
       if (mek.countedRecords() > 0) line.date = mek.lastCounted().F_LIQ;
@@ -122,6 +128,8 @@ void housingRun(ui::Window* w, std::string_view fund, bool erase) {
       }
       if (writing) writing = out.write(housingLine(line));
     }
+    done += perConcept;
+    progress.set(done, total);
   }
   out.close();
   mek.close();

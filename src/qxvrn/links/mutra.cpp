@@ -1,5 +1,7 @@
 #include "qxvrn/links/mutra.h"
 
+#include <vector>
+
 #include "platform/core/text.h"
 #include "platform/files/fixed_width.h"
 #include "qxvrn/frame/exports.h"
@@ -35,21 +37,26 @@ void mutraRun(ui::Window* w, bool erase) {
   dict::Progress progress(w);
   progress.start(emp.count());
 
-  const std::string grouping = enl.text("AGRUP_MUTRA");
+  // A grouping cannot change during a run: read once, not once per employee.
+  struct Concept {
+    std::string code;
+    double percent;
+  };
+  std::vector<Concept> concepts;
+  cad.query(dict::Query().eq("AGRUPACION", enl.text("AGRUP_MUTRA")).orderBy("CONCEPTO"));
+  const dict::Record& c = cad.rec();
+  while (cad.next())
+    if (!blank(c.text("CONCEPTO"))) concepts.push_back({c.text("CONCEPTO"), c.real("PORCENTAJE")});
+
   emp.query(dict::Query().eq("TIPO_NOM", g.GLO_TIPO_NOM.get()).eq("CLASE_NOM", g.GLO_CLASE_NOM.get()).orderBy("EMPLEADO"));
   const dict::Record& e = emp.rec();
-  const dict::Record& c = cad.rec();
   const int eCode = e.index("EMPLEADO"), eArea = e.index("AREA");
-  const int cCode = c.index("CONCEPTO"), cPercent = c.index("PORCENTAJE");
   bool writing = true;
   while (emp.next()) {
     progress.step();
-    // The grouping is read again for every employee.
-    cad.query(dict::Query().eq("AGRUPACION", grouping).orderBy("CONCEPTO"));
-    while (cad.next()) {
-      if (blank(c.text(cCode))) continue;
-      const Money value = mek.sum(e.text(eCode), c.text(cCode), c.real(cPercent));
-      if (value > Money() && writing) writing = out.write(mutraLine(e.text(eCode), e.text(eArea), c.text(cCode), value));
+    for (const Concept& k : concepts) {
+      const Money value = mek.sum(e.text(eCode), k.code, k.percent);
+      if (value > Money() && writing) writing = out.write(mutraLine(e.text(eCode), e.text(eArea), k.code, value));
     }
   }
   out.close();
