@@ -522,11 +522,8 @@ function control(lane, c, byParent) {
       register(lane, c, wrap, p);
       return wrap;
     }
-    case 'image': {
-      const s = el('span', 'image');
-      register(lane, c, s, null);
-      return s;
-    }
+    case 'image': return pageImage(lane, c);
+    case 'link': return fileLink(lane, c);
     default: {
       const s = el('span');
       register(lane, c, s, null);
@@ -730,6 +727,8 @@ function patchWindow(lane, w, fresh) {
         }
         break;
       case 'string': e.node.textContent = c.value; break;
+      case 'image': showPageImage(lane, e, c); break;
+      case 'link': showFileLink(lane, e, c); break;
       case 'progress': {
         const v = Math.max(0, Math.min(100, Number(c.value) || 0));
         e.input.value = v;
@@ -998,6 +997,7 @@ function renderDialog(lane, d) {
   shade.append(box);
   lane.el.append(shade);
   if (d.kind === 'file') { fileDialog(lane, d, box); return; }
+  if (d.kind === 'print') { printDialog(lane, d, box); return; }
   const cap = el('header', 'titlebar');
   cap.append(el('span', 'title', d.caption || ''));
   const body = el('div', 'dialog-body');

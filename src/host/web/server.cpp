@@ -58,6 +58,7 @@ const char* contentType(const fs::path& p) {
   if (ext == ".svg") return "image/svg+xml";
   if (ext == ".png") return "image/png";
   if (ext == ".ico") return "image/x-icon";
+  if (ext == ".pdf") return "application/pdf";
   return "application/octet-stream";
 }
 
@@ -325,6 +326,33 @@ void Server::routes() {
       return;
     }
     reply(res, 200, {{"ok", true}});
+  });
+
+  // A file a window of the session shows (a preview's page, its PDF) or its print dialog prints;
+  // no other path can be asked for.
+  h.Get("/api/shown", [session](const httplib::Request& req, httplib::Response& res) {
+    auto s = session(req, res, false);
+    if (!s) return;
+    std::string file;
+    try {
+      int lane = std::stoi(req.get_param_value("lane"));
+      if (req.has_param("dialog"))
+        file = s->driver().printedFile(lane, std::stoull(req.get_param_value("dialog")));
+      else
+        file = s->driver().shownFile(lane, std::stoull(req.get_param_value("window")), req.get_param_value("control"));
+    } catch (const std::exception&) {
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (file.empty() || !in) {
+      fail(res, 404, "El archivo ya no se muestra.");
+      return;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (req.has_param("download"))
+      res.set_header("Content-Disposition", "attachment; filename=\"" + fs::path(file).filename().string() + "\"");
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(all.str(), contentType(fs::path(file)));
   });
 
   h.Get("/api/files", [this, session](const httplib::Request& req, httplib::Response& res) {

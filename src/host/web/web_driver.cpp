@@ -1,5 +1,6 @@
 #include "host/web/web_driver.h"
 
+#include "platform/core/text.h"
 #include "platform/ui/json.h"
 #include "platform/ui/stop_window.h"
 
@@ -299,6 +300,36 @@ std::string WebDriver::chooseFile(const ui::FileDialog& f) {
   d["kind"] = "file";
   json reply = dialogWait(std::move(d), lock);
   return reply.is_null() ? std::string() : ui::pathOf(reply);
+}
+
+bool WebDriver::printFile(const std::string& path) {
+  std::unique_lock lock(mu_);
+  if (endedHere()) return false;
+  json reply = dialogWait({{"kind", "print"}, {"file", path}, {"text", "Imprimiendo en este equipo"}}, lock);
+  return !reply.is_null() && reply.value("printed", false);
+}
+
+std::string WebDriver::shownFile(int lane, std::uint64_t window, const std::string& control) {
+  std::lock_guard lock(mu_);
+  Lane* l = findLane(lane);
+  if (!l) return {};
+  auto s = l->snapshot.find(window);
+  if (s == l->snapshot.end()) return {};
+  for (const auto& c : s->second.value("controls", json::array())) {
+    std::string kind = c.value("kind", "");
+    if ((kind == "image" || kind == "link") && lower(c.value("name", "")) == lower(control))
+      return c.value("value", "");
+  }
+  return {};
+}
+
+std::string WebDriver::printedFile(int lane, std::uint64_t dialog) {
+  std::lock_guard lock(mu_);
+  Lane* l = findLane(lane);
+  if (!l || l->dialog.is_null() || l->dialog.value("id", std::uint64_t{0}) != dialog ||
+      l->dialog.value("kind", "") != "print")
+    return {};
+  return l->dialog.value("file", "");
 }
 
 StopChoice WebDriver::stop(const std::string& message) {

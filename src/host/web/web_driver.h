@@ -79,6 +79,12 @@ class WebDriver final : public ui::Driver {
   void onFailure(std::function<void(const std::string&)> report);
   // Wakes state() waiters (e.g. when the session adds a notice).
   void touch();
+  // The file a window of the lane shows: the page picture of an image control or the file of a
+  // link control, as the window's last snapshot holds it; empty when there is none. The browser
+  // gets no other file this way.
+  std::string shownFile(int lane, std::uint64_t window, const std::string& control);
+  // The file of the lane's print dialog; empty when that dialog is not shown.
+  std::string printedFile(int lane, std::uint64_t dialog);
 
   // ---- ui::Driver (on the window's thread) ----
   void opened(ui::Window& w) override;
@@ -89,6 +95,8 @@ class WebDriver final : public ui::Driver {
   ui::Button message(const ui::MessageBox& m) override;
   std::string chooseFile(const ui::FileDialog& d) override;
   StopChoice stop(const std::string& message) override;
+  // A print dialog ({"kind": "print", "file": path}): the browser prints the file and answers.
+  bool printFile(const std::string& path) override;
   // Runs run on a new thread with this driver installed; the thread's windows form a lane of their
   // own. An exception ends that thread only (RunEnded: "Terminar" in a stop window) and goes to the
   // failure report.

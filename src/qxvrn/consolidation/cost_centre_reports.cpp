@@ -76,7 +76,9 @@ void describe(report::Report& r, Family family) {
   dict::Globals& g = dict::globals();
   Fields f(r);
   const bool accumulated = family == Family::Accumulated;
-  Columns c{4100, 5500, 6600, accumulated ? "n-17.2" : "n-15.2", accumulated ? "n-14.2" : "n-10.2"};
+  // The amounts end at the report area's right edge.
+  const int retenido = r.area.w - 1400, horas = retenido - 1150;
+  Columns c{horas - 1450, horas, retenido, accumulated ? "n-17.2" : "n-15.2", accumulated ? "n-14.2" : "n-10.2"};
   report::Band& h = r.pageHeader;
   const int y = kStandardHeaderHeight + 20;
   h.text({1100, y, 3000, 200}, "Informe de Nómina " + rtrimmed(g.GLO_TIPO_NOM.get()) + " " +

@@ -171,7 +171,7 @@ class Run final : public ReportOutput {
       if (!failed.empty()) ui::message(failed, "Reporte", ui::Icon::Exclamation);
       queue.push_back(page);
     }
-    std::string pdf = folder.file("reporte.pdf");
+    std::string pdf = folder.file(replaceAll(d_.procedure, ":", "_") + ".pdf");
     std::string failed = report::writePdf(doc, pdf);
     if (!failed.empty()) {
       ui::message(failed, "Reporte", ui::Icon::Exclamation);
