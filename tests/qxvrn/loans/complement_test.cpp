@@ -32,7 +32,14 @@ TEST_P(ComplementTest, CompletionListsStatesBlankAndTwoTheQueryListsEveryState) 
   EXPECT_EQ(column(kComplement, 3), (std::vector<std::string>{"GOMEZ", "PEREZ"}));
   EXPECT_EQ(column(kComplement, 5), (std::vector<std::string>{"2", ""}));
 
+  // Below the list, the highlighted loan's other fields.
+  std::vector<std::string> below;
+  whenOpened(kQuery, [&] {
+    ui::Window* w = ui::Window::top();
+    for (const char* c : {"?MPC:OBS_ERR", "?MPC:VALOR", "?MPC:CUOTA", "?MPC:ESTADO"}) below.push_back(trimmed(w->at(c).screen()));
+  });
   ASSERT_EQ(run(json::array({{{"window", kQuery}, {"select", 3}}, {{"window", kQuery}, {"press", "Salir"}}}), Tvrn_SlcMPC), 0);
+  EXPECT_EQ(below, (std::vector<std::string>{"Faltan Datos", "500,000", "50,000", "2"}));
   EXPECT_EQ(column(kQuery, 0), (std::vector<std::string>{"200600000001", "200600000002", "200600000003", "200600000004"}));
   EXPECT_EQ(column(kQuery, 2), (std::vector<std::string>{"GOMEZANA", "PEREZLUIS", "GOMEZANA", ""}));
   EXPECT_EQ(column(kQuery, 10), (std::vector<std::string>{"2", "", "1", "4"}));
