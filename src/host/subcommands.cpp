@@ -1,5 +1,7 @@
 #include "host/subcommands.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -53,6 +55,7 @@ std::string usageText() {
       "             (por omisión sqlite:qxvrn.db)\n"
       "Subcomandos:\n";
   for (const Subcommand* s : subcommands()) {
+    if (s->internal) continue;
     std::string head = "  " + s->name + (s->usage.empty() ? "" : " " + s->usage);
     text += head + "\n      " + s->summary + "\n";
   }
@@ -60,6 +63,9 @@ std::string usageText() {
 }
 
 int hostMain(const std::vector<std::string>& argv) {
+  // Salaries and password hashes: what the host creates (the database, work and export files) is
+  // readable by its owner and group only.
+  ::umask(027);
   HostOptions opts;
   std::vector<std::string> rest;
   bool literal = false;

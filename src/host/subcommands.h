@@ -19,6 +19,7 @@ struct Subcommand {
   std::string summary;  // one line in Spanish for the usage text
   // Runs with the arguments after the name (--db already taken out); returns the exit status.
   std::function<int(const HostOptions&, const std::vector<std::string>&)> run;
+  bool internal = false;  // started by the host itself; not in the usage text
 };
 
 // Enrols a subcommand; false (and no change) when the name is taken.

@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -67,9 +68,13 @@ std::string readLine(UserIo& io, const char* prompt) {
   return line;
 }
 
+constexpr std::size_t kShortestPassword = 10;
+
 std::string readPassword(UserIo& io) {
   std::string pw = readLine(io, "Clave: ");
   if (pw.empty()) throw Refused{"La clave no puede quedar vacía."};
+  if (u8len(pw) < kShortestPassword)
+    throw Refused{"La clave debe tener al menos " + std::to_string(kShortestPassword) + " caracteres."};
   if (io.terminal && readLine(io, "Repita la clave: ") != pw) throw Refused{"Las claves no coinciden."};
   return pw;
 }
@@ -86,6 +91,39 @@ bool userExists(const std::string& name) {
   Table usr(dict::tableDef("USR"));
   usr.rec().setText("USUARIO", name);
   return usr.fetch("USRLLAVE");
+}
+
+// A name with its blanks taken out, upper-cased: two names alike here are too alike to tell apart.
+std::string lookalike(std::string_view name) {
+  std::string s;
+  for (char c : name)
+    if (c != ' ') s += c;
+  return upper(s);
+}
+
+// The existing user whose name differs from name only in case or blanks; empty when none.
+std::string similarUser(const std::string& name) {
+  const std::string key = lookalike(name);
+  Table usr(dict::tableDef("USR"));
+  usr.query(Query().orderByKey("USRLLAVE"));
+  while (usr.next())
+    if (lookalike(usr.rec().text("USUARIO")) == key) return rtrimmed(usr.rec().text("USUARIO"));
+  return {};
+}
+
+// Control characters shown as \xNN, so a name cannot move the terminal's cursor or colours.
+std::string printable(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) {
+      char buf[5];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 // Splits "--opt value" pairs and flags from the positional arguments.
@@ -138,7 +176,11 @@ int add(const std::vector<std::string>& args, UserIo& io) {
   if (a.positional.size() != 1) throw Refused{std::string("Indique un solo nombre de usuario.\n") + kUsage};
   const std::string name = a.positional[0];
   if (blank(name) || u8len(name) > 20) throw Refused{"El nombre de usuario debe tener de 1 a 20 caracteres."};
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f) throw Refused{"El nombre de usuario no puede llevar caracteres de control."};
   if (userExists(name)) throw Refused{"El usuario " + name + " ya existe."};
+  if (std::string other = similarUser(name); !other.empty())
+    throw Refused{"Ya existe el usuario " + other + ", que solo se distingue de " + name + " en mayúsculas o espacios."};
   std::string hash = qsf55::hashPassword(readPassword(io));
   Table usr(dict::tableDef("USR"));
   dict::Record& r = usr.rec();
@@ -172,11 +214,13 @@ int grant(const std::vector<std::string>& args, UserIo& io) {
   }
   std::vector<std::string> chosen;
   if (a.flags.count("--all")) chosen = known;
+  // Named in any case; kept as the application registers it.
   for (const std::string& p : procs) {
-    bool ok = rtrimmed(p) == qsf55::kSecurityProcedure;
-    for (const std::string& k : known) ok = ok || k == rtrimmed(p);
-    if (!ok) throw Refused{"El procedimiento " + p + " no está registrado en la aplicación " + app + "."};
-    chosen.push_back(rtrimmed(p));
+    std::string found = upper(rtrimmed(p)) == qsf55::kSecurityProcedure ? qsf55::kSecurityProcedure : "";
+    for (const std::string& k : known)
+      if (found.empty() && upper(k) == upper(rtrimmed(p))) found = k;
+    if (found.empty()) throw Refused{"El procedimiento " + p + " no está registrado en la aplicación " + app + "."};
+    chosen.push_back(found);
   }
 
   db::Connection& c = dict::database()->connection();
@@ -211,9 +255,9 @@ int list(const std::vector<std::string>& args, UserIo& io) {
   while (usr.next()) {
     const dict::Record& r = usr.rec();
     std::int64_t granted = der.count(Query().eq("USUARIO", r.text("USUARIO")));
-    io.out << u8pad(r.text("USUARIO"), 20) << " " << u8pad(r.text("COMPANIA"), 20) << " " << u8pad(r.text("GRUPO"), 5)
-           << " " << u8pad(r.flag("ACTIVO") ? "sí" : "no", 6) << " " << u8pad(std::to_string(granted), 14) << " "
-           << r.text("NOMBRE") << "\n";
+    io.out << u8pad(printable(r.text("USUARIO")), 20) << " " << u8pad(printable(r.text("COMPANIA")), 20) << " "
+           << u8pad(printable(r.text("GRUPO")), 5) << " " << u8pad(r.flag("ACTIVO") ? "sí" : "no", 6) << " "
+           << u8pad(std::to_string(granted), 14) << " " << printable(r.text("NOMBRE")) << "\n";
   }
   return 0;
 }

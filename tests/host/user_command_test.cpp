@@ -74,6 +74,10 @@ TEST_P(UserCommandTest, AddGrantAndList) {
   const Refusal refusals[] = {
       {{"add", "marta"}, "otra\n", 1, "El usuario marta ya existe."},
       {{"add", "pablo"}, "\n", 1, "La clave no puede quedar vacía."},
+      {{"add", "pablo"}, "corta1234\n", 1, "La clave debe tener al menos 10 caracteres."},
+      {{"add", "MARTA"}, "Cl4ve segura\n", 1, "Ya existe el usuario marta, que solo se distingue de MARTA"},
+      {{"add", " Mar ta"}, "Cl4ve segura\n", 1, "Ya existe el usuario marta, que solo se distingue"},
+      {{"add", "pa\x1b[2Jblo"}, "Cl4ve segura\n", 1, "El nombre de usuario no puede llevar caracteres de control."},
       {{"add", "pablo", "--color", "x"}, "x\n", 1, "Opción desconocida: --color."},
       {{"grant", "nadie", "nen012"}, "", 1, "El usuario nadie no existe."},
       {{"grant", "marta", "nen012", "Tvrn:Ajeno"}, "", 1,
@@ -88,7 +92,8 @@ TEST_P(UserCommandTest, AddGrantAndList) {
   }
   EXPECT_EQ(rights("marta", "nen012"), "none");  // the refused grant changed nothing
 
-  ASSERT_EQ(user({"grant", "marta", "nen012", "QSF045", "--add", "--view-only"}).rc, 0);
+  // Procedures in any case, kept as the application registers them.
+  ASSERT_EQ(user({"grant", "marta", "NEN012", "qsf045", "--add", "--view-only"}).rc, 0);
   EXPECT_EQ(rights("marta", "nen012"), "1001");
   EXPECT_EQ(rights("marta", "QSF045"), "1001");
   ASSERT_EQ(user({"grant", "marta", "--all", "--change", "--delete"}).rc, 0);
@@ -101,6 +106,11 @@ TEST_P(UserCommandTest, AddGrantAndList) {
   EXPECT_NE(l.out.find("marta"), std::string::npos);
   EXPECT_NE(l.out.find("Marta Gómez"), std::string::npos);
   EXPECT_EQ(l.out.find("argon2"), std::string::npos);
+  // A name written straight into USR cannot drive the terminal: control characters are escaped.
+  db().connection().execute("INSERT INTO USR (USUARIO, NOMBRE, ACTIVO) VALUES ('mal', ?, 1)", {std::string("x\x1b[2J")});
+  l = user({"list"});
+  EXPECT_NE(l.out.find("x\\x1B[2J"), std::string::npos) << l.out;
+  EXPECT_EQ(l.out.find('\x1b'), std::string::npos);
 
   // The stored hash signs the user on with that password only.
   dict::useDatabase(database());

@@ -141,9 +141,15 @@ test('the file dialog lists only the allowed folders and an upload lands in the 
   await box.locator('.file-list .dir', { hasText: '..' }).click();
   await box.locator('.file-list .dir', { hasText: 'prestamos/' }).waitFor();
   assert.equal(await box.locator('.file-list', { hasText: 'secreto.txt' }).count(), 0);
-  // The API refuses a folder outside them, whatever the page asks.
-  const refused = await page.evaluate(async (d) => (await fetch('/api/files?folder=' + encodeURIComponent(d))).status, dir);
-  assert.equal(refused, 403);
+  // The API refuses a folder outside them, whatever the page asks, in the words it uses for a
+  // folder that does not exist: the answer tells nothing of what lies outside.
+  const ask = (d) => page.evaluate(async (f) => {
+    const r = await fetch('/api/files?folder=' + encodeURIComponent(f));
+    return { status: r.status, error: (await r.json()).error.replace(f, '<f>') };
+  }, d);
+  const outside = await ask(dir);
+  assert.deepEqual(outside, { status: 404, error: 'La carpeta <f> no está disponible.' });
+  assert.deepEqual(await ask(path.join(shared, 'no-existe')), outside);
 
   await box.locator('input[type=file]').setInputFiles({ name: 'mpc.txt', mimeType: 'text/plain', buffer: Buffer.from('0001;PRESTAMO\n') });
   await box.locator('.file-list .file', { hasText: 'mpc.txt' }).waitFor();

@@ -47,7 +47,9 @@ test('a wrong password is refused in Spanish, and repeated failures must wait', 
   await page.click('#enter');
   await page.locator('#message', { hasText: /Demasiados intentos fallidos\. Espere \d+ segundos/ }).waitFor();
   assert.match(page.url(), /login\.html/);
-  // A name that does not exist answers the same as a wrong password.
+  // A name that does not exist answers the same as a wrong password (once this address's delay
+  // of one second is over).
+  await new Promise((r) => setTimeout(r, 1100));
   await signIn(page, server.url, 'nadie', 'x');
   await page.locator('#message', { hasText: 'Usuario o clave incorrectos.' }).waitFor();
   await page.context().close();

@@ -65,6 +65,8 @@ export async function startServer(dir, db, extra = []) {
   }
   return {
     url: 'http://127.0.0.1:' + port,
+    port,
+    pid: proc.pid,
     output: () => out,
     async stop() {
       proc.kill('SIGTERM');
@@ -109,6 +111,15 @@ export function shot(page, name) {
 }
 
 export { writeFileSync };
+
+// The session worker processes of a server, by process id.
+export function workers(server) {
+  let out = '';
+  try {
+    out = execFileSync('ps', ['-o', 'pid=', '--ppid', String(server.pid)], { encoding: 'utf8' });
+  } catch (e) { /* none */ }
+  return out.split('\n').map((l) => l.trim()).filter(Boolean).map(Number);
+}
 
 // Waits until the session runs no procedure.
 export async function idle(page) {

@@ -6,11 +6,15 @@
 #include <system_error>
 #include <sodium.h>
 
+#include "host/web/allowed_folders.h"
+
 namespace qx::host::web {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kOwners = ".subidas";
 
 fs::path canonicalFolder(const fs::path& p) {
   std::error_code ec;
@@ -19,11 +23,25 @@ fs::path canonicalFolder(const fs::path& p) {
   return c;
 }
 
-bool under(const fs::path& p, const fs::path& root) {
-  auto r = root.begin(), q = p.begin();
-  for (; r != root.end(); ++r, ++q)
-    if (q == p.end() || *q != *r) return false;
-  return true;
+// Writes content to target through a temporary file beside it, so target is whole or untouched.
+void writeWhole(const fs::path& target, const std::string& content) {
+  fs::path temp = target.parent_path() / ("." + target.filename().string() + ".subiendo." +
+                                          std::to_string(randombytes_random()));
+  std::error_code ec;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) {
+      fs::remove(temp, ec);
+      throw std::runtime_error("No se pudo grabar el archivo " + target.string() + ".");
+    }
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    throw std::runtime_error("No se pudo grabar el archivo " + target.string() + ".");
+  }
 }
 
 }  // namespace
@@ -45,19 +63,13 @@ bool FileArea::inside(const fs::path& p) const {
   return false;
 }
 
-std::string FileArea::check(const std::string& path) const {
-  std::error_code ec;
-  fs::path c = fs::weakly_canonical(fs::path(path), ec);
-  if (ec || !c.is_absolute() || !inside(c)) return "El archivo " + path + " está fuera de las carpetas permitidas.";
-  return {};
-}
-
 nlohmann::json FileArea::list(const std::string& folder) const {
+  const std::invalid_argument unavailable("La carpeta " + folder + " no está disponible.");
+  if (folder.find('\0') != std::string::npos) throw unavailable;
   fs::path dir = folder.empty() ? roots_.front() : fs::path(folder);
   std::error_code ec;
   fs::path c = fs::canonical(dir, ec);
-  if (ec || !fs::is_directory(c)) throw std::invalid_argument("La carpeta " + folder + " no existe.");
-  if (!inside(c)) throw std::invalid_argument("La carpeta " + folder + " está fuera de las carpetas permitidas.");
+  if (ec || !fs::is_directory(c) || !inside(c)) throw unavailable;
   std::vector<std::string> dirs;
   nlohmann::json files = nlohmann::json::array();
   std::vector<std::pair<std::string, std::uintmax_t>> found;
@@ -65,11 +77,11 @@ nlohmann::json FileArea::list(const std::string& folder) const {
     std::string name = e.path().filename().string();
     if (name.empty() || name[0] == '.') continue;
     std::error_code e2;
-    if (e.is_directory(e2)) {
-      if (inside(fs::canonical(e.path(), e2))) dirs.push_back(name);
-    } else if (e.is_regular_file(e2)) {
-      found.emplace_back(name, e.file_size(e2));
-    }
+    // Where it leads, for a link; a link to nothing or to outside is left out.
+    fs::path real = fs::canonical(e.path(), e2);
+    if (e2 || !inside(real)) continue;
+    if (fs::is_directory(real, e2)) dirs.push_back(name);
+    else if (fs::is_regular_file(real, e2)) found.emplace_back(name, fs::file_size(real, e2));
   }
   std::sort(dirs.begin(), dirs.end());
   std::sort(found.begin(), found.end());
@@ -82,28 +94,37 @@ nlohmann::json FileArea::list(const std::string& folder) const {
   return {{"path", c.string()}, {"parent", parent}, {"roots", roots}, {"dirs", dirs}, {"files", files}};
 }
 
-std::string FileArea::upload(const std::string& name, const std::string& content) const {
+nlohmann::json FileArea::owners() const {
+  std::ifstream in(import_ / kOwners);
+  nlohmann::json j = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json::object();
+  return j.is_object() ? j : nlohmann::json::object();
+}
+
+std::string FileArea::upload(const std::string& owner, const std::string& name, const std::string& content,
+                             std::uintmax_t quota) {
   bool plain = !name.empty() && name != "." && name != ".." && name[0] != '.' && name.size() <= 200;
   for (unsigned char ch : name) plain = plain && ch >= 0x20 && ch != '/' && ch != '\\' && ch != 0x7f;
   if (!plain) throw std::invalid_argument("El nombre de archivo \"" + name + "\" no es válido.");
+  std::lock_guard lock(uploadMu_);
+  nlohmann::json own = owners();
   fs::path target = import_ / name;
-  fs::path temp = import_ / ("." + name + ".subiendo." + std::to_string(randombytes_random()));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      throw std::runtime_error("No se pudo grabar el archivo " + target.string() + ".");
-    }
-  }
   std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw std::runtime_error("No se pudo grabar el archivo " + target.string() + ".");
-  }
+  bool exists = fs::exists(fs::symlink_status(target, ec));
+  if (exists && own.value(name, "") != owner)
+    throw std::invalid_argument("Ya hay un archivo " + name +
+                                " en la carpeta de importación que no es suyo; súbalo con otro nombre.");
+  std::uintmax_t kept = 0;
+  for (auto& [file, who] : own.items())
+    if (who == owner && file != name) {
+      auto size = fs::file_size(import_ / file, ec);
+      if (!ec) kept += size;
+    }
+  if (kept + content.size() > quota)
+    throw std::invalid_argument("Sus archivos subidos pasarían de " + std::to_string(quota >> 20) +
+                                " MiB; borre o reemplace alguno antes de subir otro.");
+  writeWhole(target, content);
+  own[name] = owner;
+  writeWhole(import_ / kOwners, own.dump());
   return target.string();
 }
 

@@ -1,9 +1,8 @@
-// Browser sessions: who signed in, the session's random id (its cookie) and CSRF token, its web
-// driver and the host threads its procedures run on. A session that has seen no request for the
-// idle time expires: its windows close as cancelled and its threads end.
-//
-// The framework state the sign-in leaves (QSF:USUARIO and the rest) is process-wide, so each
-// session keeps its own copy and puts it back before each procedure it starts.
+// Browser sessions of the host: who signed in, the session's random id (its cookie) and CSRF
+// token, and the worker process that runs the module for it (worker_process.h). A session ends
+// when it has seen no request for the idle time, when its lifetime is over however busy it is,
+// when its user signs in more often than the cap allows (the oldest goes), or when its worker
+// dies; its windows then close as cancelled.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -11,96 +10,69 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
-#include <vector>
 
-#include "host/web/web_driver.h"
+#include "host/web/worker_process.h"
 
 namespace qx::host::web {
 
-// The sign-in globals of one user, as the sign-in left them.
-struct UserState {
-  std::string user;
-  std::vector<std::pair<std::string, std::string>> globals;  // "QSF:USUARIO" -> value, ...
-  // Reads the sign-in globals now.
-  static UserState capture(std::string user);
-  // Puts them back into the shared globals.
-  void apply() const;
-  // Names of the globals a sign-in sets.
-  static const std::vector<std::string>& names();
+struct SessionLimits {
+  std::chrono::seconds idle{30 * 60};
+  std::chrono::seconds lifetime{12 * 60 * 60};
+  int perUser = 3;  // sessions of one user at a time
 };
 
 class Session {
  public:
-  Session(std::string id, std::string csrf, UserState user, WebDriver::PathCheck check);
-  ~Session();  // REQUIRES: its threads have ended (SessionStore::finish)
+  // account: the user's name as the look-up sees it (qsf55::accountKey); user: as typed.
+  Session(std::string id, std::string csrf, std::string account, std::string user,
+          std::unique_ptr<WorkerProcess> worker);
+  ~Session();  // end()
 
   const std::string& id() const { return id_; }
   const std::string& csrf() const { return csrf_; }
-  const UserState& user() const { return user_; }
-  WebDriver& driver() { return driver_; }
-
-  // Starts run on a thread of the session (through its driver) with the session's globals in
-  // place. False when a procedure of the menu is still running (one at a time per session); the
-  // threads the procedures start themselves do not count.
-  bool start(std::function<void()> run);
-  bool running() const { return running_; }
-  // Ends every window of the session (closing as cancelled) and waits for its threads.
-  void finish();
-  bool finishing() const { return finishing_; }
-
-  std::string notice();
-  void setNotice(std::string n);
-
+  const std::string& account() const { return account_; }
+  const std::string& user() const { return user_; }
+  WorkerProcess& worker() { return *worker_; }
+  std::chrono::steady_clock::time_point created() const { return created_; }
   std::chrono::steady_clock::time_point lastSeen() const;
   void seen();
+  // Stops the worker (its windows close as cancelled). Safe to call again.
+  void end();
+
+  // Long polls of this session waiting now (the host lets a session have only a few).
+  std::atomic<int> polls{0};
+  // The last state version the browser was given: a session whose worker died answers above it.
+  std::atomic<std::uint64_t> version{0};
 
  private:
-  std::string id_, csrf_;
-  UserState user_;
-  WebDriver driver_;
-  std::atomic<bool> running_{false}, finishing_{false};
+  std::string id_, csrf_, account_, user_;
+  std::unique_ptr<WorkerProcess> worker_;
+  std::chrono::steady_clock::time_point created_;
   mutable std::mutex mu_;
-  std::string notice_;
   std::chrono::steady_clock::time_point lastSeen_;
 };
 
 class SessionStore {
  public:
-  explicit SessionStore(std::chrono::seconds idle) : idle_(idle) {}
-  std::shared_ptr<Session> create(UserState user, WebDriver::PathCheck check);
-  // The live session of that id (and marks it seen when touch); nullptr when none or expired.
+  explicit SessionStore(SessionLimits limits) : limits_(limits) {}
+  // A new session with a fresh id; ends the user's oldest sessions beyond the cap.
+  std::shared_ptr<Session> create(const std::string& account, const std::string& user,
+                                  std::unique_ptr<WorkerProcess> worker);
+  // The live session of that id (and marks it seen when touch); nullptr when none, idle for too
+  // long or past its lifetime. A session whose worker died is still found (it tells why once).
   std::shared_ptr<Session> find(const std::string& id, bool touch);
   void remove(const std::string& id);
-  // Ends the sessions idle for longer than the idle time.
+  // Ends the sessions idle for too long or past their lifetime.
   void expire();
   // Ends every session (server stop).
   void finishAll();
-  std::chrono::seconds idle() const { return idle_; }
+  const SessionLimits& limits() const { return limits_; }
 
  private:
-  std::chrono::seconds idle_;
+  SessionLimits limits_;
   std::mutex mu_;
   std::map<std::string, std::shared_ptr<Session>> sessions_;
-};
-
-// A delay that grows with the failed sign-ins of a user name: after n failures in a row the next
-// attempt is refused until 2^(n-1) seconds (at most 60) have passed since the last one.
-class SignInThrottle {
- public:
-  // Seconds still to wait before name may try again (0: now).
-  int wait(const std::string& name);
-  void failed(const std::string& name);
-  void succeeded(const std::string& name);
-
- private:
-  struct Entry {
-    int failures = 0;
-    std::chrono::steady_clock::time_point last;
-  };
-  std::mutex mu_;
-  std::map<std::string, Entry> entries_;
+  bool over(const Session& s) const;
 };
 
 // 32 random bytes in hex.

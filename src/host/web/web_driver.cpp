@@ -214,7 +214,8 @@ ui::Event WebDriver::nextEvent(ui::Window& w) {
           bump();
         }
         return ev;
-      } catch (const std::invalid_argument& e) {
+      } catch (const std::exception& e) {
+        // A malformed event is refused, never the end of the procedure.
         l.error = e.what();
         snap(l, w);
       }
@@ -252,7 +253,7 @@ std::optional<ui::Event> WebDriver::pendingEvent(ui::Window& w) {
       l.error.clear();
       snap(l, w);
       return ev;
-    } catch (const std::invalid_argument& e) {
+    } catch (const std::exception& e) {
       l.error = e.what();
       snap(l, w);
     }
@@ -383,7 +384,7 @@ std::string WebDriver::answer(int number, std::uint64_t dialog, const json& repl
     for (const auto& b : l->dialog["buttons"]) m.buttons |= static_cast<unsigned>(ui::buttonOf(b.get<std::string>()));
     try {
       ui::answerOf(m, reply);
-    } catch (const std::invalid_argument& e) {
+    } catch (const std::exception& e) {
       return e.what();
     }
   } else if (kind == "stop") {

@@ -51,16 +51,37 @@ SignInResult start(const dict::Record& usr) {
   return {true, {}};
 }
 
+// The USR row of user when its password is password.
+bool verified(const std::string& user, const std::string& password, dict::Record& usr) {
+  needSodium();
+  // Checked in place of a missing hash, so that every refusal costs one verification.
+  static const std::string dummy = hashPassword("clave de relleno sin usuario");
+  bool usable = findUser(user, usr) && usr.flag("ACTIVO") != 0 && !usr.text("CLAVE").empty();
+  const std::string hash = usable ? usr.text("CLAVE") : dummy;
+  bool match = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  return usable && match;
+}
+
+const SignInResult kWrong{false, "Usuario o clave incorrectos."};
+
 }  // namespace
 
 SignInResult signIn(const std::string& user, const std::string& password) {
-  needSodium();
-  static const SignInResult wrong{false, "Usuario o clave incorrectos."};
   dict::Record usr(dict::tableDef("USR"));
-  if (!findUser(user, usr) || usr.flag("ACTIVO") == 0) return wrong;
-  const std::string& hash = usr.text("CLAVE");
-  if (hash.empty() || crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0) return wrong;
+  if (!verified(user, password, usr)) return kWrong;
   return start(usr);
+}
+
+SignInResult checkPassword(const std::string& user, const std::string& password) {
+  dict::Record usr(dict::tableDef("USR"));
+  if (!verified(user, password, usr)) return kWrong;
+  return {true, {}};
+}
+
+std::string accountKey(const std::string& user) {
+  dict::Record usr(dict::tableDef("USR"));
+  usr.setText("USUARIO", user);
+  return upper(usr.text("USUARIO"));
 }
 
 SignInResult signInTrusted(const std::string& user) {

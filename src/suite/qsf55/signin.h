@@ -17,6 +17,15 @@ struct SignInResult {
 // On success sets the globals above; on failure changes none of them.
 SignInResult signIn(const std::string& user, const std::string& password);
 
+// Checks name and password as signIn() does, without setting anything (a host that signs the
+// user on in another process). An unknown or inactive name costs the same time as a known one: a
+// dummy hash is checked, so names cannot be told apart by timing.
+SignInResult checkPassword(const std::string& user, const std::string& password);
+
+// The user name as the USR look-up sees it (cut to the field's width, trailing blanks dropped),
+// upper-cased: one key for every spelling that reaches the same user.
+std::string accountKey(const std::string& user);
+
 // Signs on by name only, for a local command the operator runs (`qxvrn run --user`): the user
 // must exist and be active; the message then says which of the two failed.
 SignInResult signInTrusted(const std::string& user);
