@@ -120,8 +120,9 @@ std::string FileArea::upload(const std::string& owner, const std::string& name, 
       if (!ec) kept += size;
     }
   if (kept + content.size() > quota)
-    throw std::invalid_argument("Sus archivos subidos pasarían de " + std::to_string(quota >> 20) +
-                                " MiB; borre o reemplace alguno antes de subir otro.");
+    throw std::invalid_argument("Sus archivos subidos pasarían de " +
+                                (quota >= (1u << 20) ? std::to_string(quota >> 20) + " MiB" : std::to_string(quota) + " bytes") +
+                                "; reemplace uno de los suyos en vez de subir otro.");
   writeWhole(target, content);
   own[name] = owner;
   writeWhole(import_ / kOwners, own.dump());

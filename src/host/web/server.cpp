@@ -152,14 +152,12 @@ bool mayUpload(const std::string& user) {
   dict::Table ins(dict::tableDef("INS"));
   ins.rec().setText("CLAVE", "APLICACION");
   if (!ins.fetch("INSLLAVE")) return false;
-  std::string app = ins.rec().text("VALOR");
-  for (const std::string& p : kImporters) {
-    dict::Table der(dict::tableDef("DER"));
-    der.rec().setText("USUARIO", user);
-    der.rec().setText("APLICACION", app);
-    der.rec().setText("PROCESO", p);
-    if (der.fetch("DERLLAVE")) return true;
-  }
+  // Procedure names are registered in any case ("Tvrn:WndImpAus").
+  dict::Table der(dict::tableDef("DER"));
+  der.query(dict::Query().eq("USUARIO", user).eq("APLICACION", ins.rec().text("VALOR")).orderByKey("DERLLAVE"));
+  while (der.next())
+    if (std::find(kImporters.begin(), kImporters.end(), upper(rtrimmed(der.rec().text("PROCESO")))) != kImporters.end())
+      return true;
   return false;
 }
 

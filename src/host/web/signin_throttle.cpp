@@ -13,7 +13,7 @@ int SignInThrottle::waitFor(const Entry& e, Clock::time_point now) {
   int delay = e.failures >= 7 ? 60 : 1 << (e.failures - 1);
   auto until = e.last + std::chrono::seconds(delay);
   if (now >= until) return 0;
-  return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(until - now).count()) + 1;
+  return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(until - now).count());
 }
 
 SignInThrottle::Entry& SignInThrottle::slot(Table& t, const std::string& key, Clock::time_point now) {

@@ -106,6 +106,14 @@ TEST(WebDriver, AValueThePictureCannotReadIsReportedAndTheWindowWaitsOn) {
   s = waitFor(d, [](const json& s) { return !s["lanes"].empty() && !s["lanes"][0]["error"].get<std::string>().empty(); });
   EXPECT_NE(s["lanes"][0]["error"].get<std::string>().find("no es válido"), std::string::npos);
   EXPECT_FALSE(a.ok);
+  // Events of the wrong shape are refused the same way; the window waits on.
+  for (json bad : {json{{"event", 7}}, json{{"event", "accepted"}, {"control", {1, 2}}},
+                   json{{"event", "accepted"}, {"control", "?OK"}, {"values", "?N"}},
+                   json{{"event", "key"}, {"key", json::array()}}}) {
+    EXPECT_EQ(d.postEvent(lane, id, bad), "");
+    s = waitFor(d, [&](const json& st) { return st["version"] > s["version"]; });
+  }
+  EXPECT_FALSE(a.ok);
   EXPECT_EQ(d.postEvent(lane, id, {{"event", "accepted"}, {"control", "?OK"}, {"values", {{"?N", "12"}}}}), "");
   a.t.join();
   EXPECT_TRUE(a.ok);
