@@ -117,8 +117,13 @@ int serve(const HostOptions& opts, const std::vector<std::string>& args) {
               << " más allá de este equipo use --tls-cert y --tls-key (HTTPS), o --insecure si la red es de confianza.\n";
     return 2;
   }
-  o.worker.program = (fs::path(defaultModulePath()).parent_path() / "qxvrn").string();
-  if (std::error_code ec; fs::exists("/proc/self/exe", ec)) o.worker.program = fs::read_symlink("/proc/self/exe", ec).string();
+  // The workers are this same program.
+  std::error_code ec;
+  o.worker.program = fs::read_symlink("/proc/self/exe", ec).string();
+  if (ec) {
+    std::cerr << "No se encuentra el programa qxvrn para las sesiones.\n";
+    return 1;
+  }
   o.worker.database = opts.db;
   o.worker.denied = databaseFile(opts.db);
   // SIGINT and SIGTERM go to one waiting thread, never into a worker mid-request.

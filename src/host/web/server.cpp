@@ -394,6 +394,7 @@ void Server::routes() {
       r = {false, std::string("No se pudo verificar el usuario: ") + e.what()};
     }
     if (!r.ok) {
+      throttle_.failed(account, req.remote_addr);
       fail(res, 401, r.message);
       return;
     }

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace qx::host::web {
@@ -113,7 +114,10 @@ void SessionStore::finishAll() {
     std::lock_guard lock(mu_);
     all.swap(sessions_);
   }
-  for (auto& [id, s] : all) s->end();
+  // All at once: each worker may take a moment to close its windows.
+  std::vector<std::thread> ending;
+  for (auto& [id, s] : all) ending.emplace_back([s = s] { s->end(); });
+  for (auto& t : ending) t.join();
 }
 
 }  // namespace qx::host::web

@@ -41,6 +41,13 @@ int SignInThrottle::begin(const std::string& account, const std::string& address
   return 0;
 }
 
+void SignInThrottle::failed(const std::string& account, const std::string& address, Clock::time_point now) {
+  std::lock_guard lock(mu_);
+  for (auto [t, key] : {std::pair{&addresses_, address}, std::pair{&accounts_, account},
+                        std::pair{&pairs_, account + '\n' + address}})
+    if (auto e = t->find(key); e != t->end()) e->second.last = std::max(e->second.last, now);
+}
+
 void SignInThrottle::succeeded(const std::string& account, const std::string& address) {
   std::lock_guard lock(mu_);
   // Only this attempt is taken back, so that signing in to an account of one's own does not

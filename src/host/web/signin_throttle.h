@@ -22,6 +22,9 @@ class SignInThrottle {
   // 0: the attempt may be checked now (and counts as failed until succeeded() says otherwise);
   // else the seconds to wait before trying again.
   int begin(const std::string& account, const std::string& address, Clock::time_point now = Clock::now());
+  // The check of an attempt ended: failed() starts the delay from now (the check took a while),
+  // succeeded() takes the attempt back.
+  void failed(const std::string& account, const std::string& address, Clock::time_point now = Clock::now());
   void succeeded(const std::string& account, const std::string& address);
   // Entries held (for the bound).
   std::size_t size() const;

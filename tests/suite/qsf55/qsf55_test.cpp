@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <sstream>
 
 #include "platform/core/date.h"
@@ -161,6 +163,22 @@ TEST_P(Qsf55Test, SignInChecksThePasswordAndSetsTheSession) {
     EXPECT_EQ(r.message, "Usuario o clave incorrectos.");
     EXPECT_EQ(g.QSF_USUARIO.get(), "previo");
   }
+
+  // Checking alone sets nothing; an unknown name costs a verification like a known one.
+  EXPECT_TRUE(checkPassword("marta", "s3creta ñ").ok);
+  EXPECT_EQ(g.QSF_USUARIO.get(), "previo");
+  auto cost = [](const char* user) {
+    auto t0 = std::chrono::steady_clock::now();
+    checkPassword(user, "otra");
+    return std::chrono::steady_clock::now() - t0;
+  };
+  cost("nadie");  // the dummy hash is made once
+  EXPECT_GT(cost("nadie") * 4, cost("marta"));
+  // One key for every spelling the look-up reads as the same user: blanks to the field's 20
+  // characters and anything after them.
+  EXPECT_EQ(accountKey("marta"), "MARTA");
+  EXPECT_EQ(accountKey(std::string("marta") + std::string(15, ' ') + "sufijo"), "MARTA");
+  EXPECT_EQ(accountKey("Marta   "), "MARTA");
 
   SignInResult r = signIn("marta", "s3creta ñ");
   ASSERT_TRUE(r.ok) << r.message;
