@@ -147,8 +147,10 @@ test('waiting pages and slow clients leave the sign-in page answered at once', a
   assert.ok(took < 500, 'answered in ' + took + ' ms');
   for (const c of slow) c.destroy();
   // Beyond the few a session may keep waiting, a page's look at the state is answered at once.
-  const first = await Promise.race([Promise.all(polls.slice(2)), new Promise((r) => setTimeout(() => r(null), 3000))]);
-  assert.ok(first, 'the extra waits were answered at once');
+  let answered = 0;
+  for (const p of polls) p.then(() => { ++answered; });
+  await new Promise((r) => setTimeout(r, 2000));
+  assert.equal(answered, polls.length - 2, 'two wait, the others were answered at once');
 });
 
 test('HTTPS with --tls-cert and --tls-key, the cookie then Secure; beyond loopback only with TLS or --insecure', async () => {

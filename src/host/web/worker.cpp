@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <list>
 #include <thread>
 
@@ -125,7 +126,19 @@ int runWorker(int fd) {
   } catch (const std::exception& e) {
     return fail(e.what());
   }
-  // From here on every file the session opens must lie in the host's folders.
+  // The session's own scratch folder (report pages, temporary files), removed when it ends.
+  std::string scratch = (std::filesystem::temp_directory_path() / "qxvrn-sesion-XXXXXX").string();
+  if (!::mkdtemp(scratch.data())) return fail("No se pudo crear la carpeta temporal de la sesión.");
+  ::setenv("TMPDIR", scratch.c_str(), 1);
+  struct Scratch {
+    std::string path;
+    ~Scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } scratchGoes{scratch};
+  folders.push_back(std::filesystem::canonical(scratch));
+  // From here on every file the session opens must lie in the host's folders or its own.
   os::setPathPolicy(allowedFolders(folders, denied));
   // "Terminar" in a stop window ends the session's run, not its worker.
   ui::installStopWindow([] {
