@@ -508,11 +508,10 @@ void Server::routes() {
     if (!s) return;
     std::string file;
     try {
-      int lane = std::stoi(req.get_param_value("lane"));
-      if (req.has_param("dialog"))
-        file = s->driver().printedFile(lane, std::stoull(req.get_param_value("dialog")));
-      else
-        file = s->driver().shownFile(lane, std::stoull(req.get_param_value("window")), req.get_param_value("control"));
+      json ask = {{"op", "shown"}, {"lane", std::stoi(req.get_param_value("lane"))}};
+      if (req.has_param("dialog")) ask["dialog"] = std::stoull(req.get_param_value("dialog"));
+      else ask.update({{"window", std::stoull(req.get_param_value("window"))}, {"control", req.get_param_value("control")}});
+      if (auto a = s->worker().call(std::move(ask), kWorkerAnswer)) file = a->value("body", json::object()).value("file", "");
     } catch (const std::exception&) {
     }
     std::ifstream in(file, std::ios::binary);

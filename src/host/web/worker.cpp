@@ -100,6 +100,12 @@ json SessionWorker::dispatch(const json& r) {
                           : driver_.answer(r.value("lane", 0), r.value("dialog", std::uint64_t{0}), r.value("answer", json()));
     return why.empty() ? answer(200, {{"ok", true}}) : refusal(409, why);
   }
+  if (op == "shown") {
+    int lane = r.value("lane", 0);
+    std::string file = r.contains("dialog") ? driver_.printedFile(lane, r.value("dialog", std::uint64_t{0}))
+                                            : driver_.shownFile(lane, r.value("window", std::uint64_t{0}), r.value("control", ""));
+    return answer(200, {{"file", file}});
+  }
   return refusal(400, "Petición desconocida.");
 }
 

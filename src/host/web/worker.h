@@ -8,6 +8,8 @@
 //   {"op": "state", "since": N, "wait": ms}     the driver's state plus "running", "notice"
 //   {"op": "event", "lane", "window", "event"}  an event for the window on top of a lane
 //   {"op": "answer", "lane", "dialog", "answer"} the answer to a lane's dialog
+//   {"op": "shown", "lane", "window", "control"} or {"op": "shown", "lane", "dialog"}
+//                                               -> {"file"}: what a window shows or a dialog prints
 //   {"op": "end"}                               closes its windows as cancelled and ends
 // The worker first sends {"ready": true} (or {"error": "..."} and ends).
 #pragma once
