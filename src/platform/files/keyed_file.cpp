@@ -572,14 +572,39 @@ struct KeyedFile::Impl {
     if (Status e = file->writeAt(0, hd, kHeader); !e.ok()) return e;
     Status e = tail.empty() ? Status{} : file->writeAt(end, tail.data(), tail.size());
     std::size_t marked = 0;
-    for (auto it = pendingDeletes.begin(); e.ok() && it != pendingDeletes.end(); ++it) {
-      if (*it >= v.slots) continue;
-      char mark = 0;
-      e = file->readAt(kHeader + std::uint64_t(*it) * slotLen, &mark, 1, got);
-      if (e.ok() && mark == kLive) {
-        e = file->writeAt(kHeader + std::uint64_t(*it) * slotLen, &kDeleted, 1);
-        if (e.ok()) ++marked;
+    // Deletes in slot order; a run of neighbouring slots goes out in one write of their bytes as
+    // the mapping shows them (the file's own, under the lock) with the marks changed, so that
+    // clearing a period costs a few writes instead of two calls per record.
+    std::vector<std::uint32_t> slots;
+    slots.reserve(pendingDeletes.size());
+    for (std::uint32_t s : pendingDeletes)
+      if (s < v.slots) slots.push_back(s);
+    std::sort(slots.begin(), slots.end());
+    std::vector<char> run;
+    for (std::size_t i = 0; e.ok() && i < slots.size();) {
+      std::size_t j = i + 1;
+      while (j < slots.size() && slots[j] == slots[j - 1] + 1 && j - i < 65536) ++j;
+      const std::uint64_t at = kHeader + std::uint64_t(slots[i]) * slotLen;
+      const std::uint64_t len = std::uint64_t(j - i) * slotLen;
+      if (map && map->length() >= at + len) {
+        run.assign(map->data() + at, map->data() + at + len);
+        std::size_t here = 0;
+        for (std::size_t k = 0; k < j - i; ++k)
+          if (run[k * slotLen] == kLive) run[k * slotLen] = kDeleted, ++here;
+        if (here > 0) e = file->writeAt(at, run.data(), run.size());
+        if (e.ok()) marked += here;
+      } else {
+        for (std::size_t k = i; e.ok() && k < j; ++k) {
+          char mark = 0;
+          const std::uint64_t one = kHeader + std::uint64_t(slots[k]) * slotLen;
+          e = file->readAt(one, &mark, 1, got);
+          if (e.ok() && mark == kLive) {
+            e = file->writeAt(one, &kDeleted, 1);
+            if (e.ok()) ++marked;
+          }
+        }
       }
+      i = j;
     }
     if (!e.ok()) {
       // Back to the committed state; the marks that made it stand and are counted.

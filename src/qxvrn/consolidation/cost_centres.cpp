@@ -34,6 +34,7 @@ class Lookups {
 
   // The employee's renouncer flag; nothing when the employee is missing.
   std::optional<bool> renouncer(const std::string& employee) {
+    if (!prefetched_) prefetch();
     auto it = employees_.find(employee);
     if (it != employees_.end()) return it->second;
     emp_.rec().clear();
@@ -44,7 +45,16 @@ class Lookups {
     return r;
   }
 
-  // The equivalent code, or the code itself.
+  // The employees of the payroll in one query: the rows of the others are fetched one by one.
+  void prefetch() {
+    prefetched_ = true;
+    dict::Globals& g = dict::globals();
+    emp_.query(dict::Query().eq("TIPO_NOM", g.GLO_TIPO_NOM.get()).eq("CLASE_NOM", g.GLO_CLASE_NOM.get()));
+    while (emp_.next())
+      employees_.emplace(rtrimmed(emp_.rec().text("EMPLEADO")), textEq(emp_.rec().text("REL_SINDICAL"), renouncers_));
+  }
+
+  // The equivalent concept, or the concept itself.
   std::string equivalent(const std::string& code) {
     auto it = equivalents_.find(code);
     if (it != equivalents_.end()) return it->second;
@@ -57,7 +67,7 @@ class Lookups {
   struct Distribution {
     std::string group, account;
   };
-  // The code's first distribution row by group; nothing when it has none.
+  // The concept's first distribution row by group; nothing when it has none.
   std::optional<Distribution> distribution(const std::string& code) {
     auto it = distributions_.find(code);
     if (it != distributions_.end()) return it->second;
@@ -80,6 +90,7 @@ class Lookups {
  private:
   dict::Table &emp_, &ceq_, &den_, &ccm_;
   std::string renouncers_;
+  bool prefetched_ = false;
   std::map<std::string, std::optional<bool>> employees_;
   std::map<std::string, std::string> equivalents_;
   std::map<std::string, std::optional<Distribution>> distributions_;
