@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { tempDir, demoDatabase, startServer, launch, newPage, signIn, menu, win, dialog, shot, sql, idle } from './support.mjs';
+import { tempDir, demoDatabase, startServer, launch, newPage, signIn, menu, win, dialog, shot, sql, idle, choose, noMessage } from './support.mjs';
 
 // The consolidation moves its bar between rows, and the page sees a new state at most every few
 // hundredths of a second: the period needs some thousands of rows for the bar to be seen moving.
@@ -25,26 +25,8 @@ after(async () => {
   if (server) await server.stop();
 });
 
-// Chooses the row whose cells start with the given texts, then "Seleccionar".
-async function choose(page, title, ...cells) {
-  const look = win(page, title);
-  await look.waitFor();
-  let row = look.locator('tbody tr');
-  cells.forEach((c, i) => {
-    row = row.filter({ has: page.locator(`td:nth-child(${i + 1})`, { hasText: new RegExp('^\\s*' + c + '\\s*$') }) });
-  });
-  await row.first().click();
-  await look.locator('button', { hasText: 'Seleccionar' }).click();
-  await look.waitFor({ state: 'detached' });
-}
-
 async function value(w, name) {
   return (await w.locator(`input[data-control="${name}" i]`).inputValue()).trim();
-}
-
-// A message box where none is expected fails the test with its text.
-async function noMessage(page) {
-  if (await dialog(page).count()) assert.fail('mensaje inesperado: ' + (await dialog(page).textContent()));
 }
 
 // Runs a link window from the hub with "Borrar Exportación Anterior" ticked.

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { tempDir, demoDatabase, startServer, launch, newPage, signIn, menu, win, dialog, shot, idle } from './support.mjs';
+import { tempDir, demoDatabase, startServer, launch, newPage, signIn, menu, win, dialog, shot, idle, choose, noMessage } from './support.mjs';
 
 let dir, demo, server, browser;
 
@@ -20,22 +20,6 @@ after(async () => {
   if (browser) await browser.close();
   if (server) await server.stop();
 });
-
-async function choose(page, title, ...cells) {
-  const look = win(page, title);
-  await look.waitFor();
-  let row = look.locator('tbody tr');
-  cells.forEach((c, i) => {
-    row = row.filter({ has: page.locator(`td:nth-child(${i + 1})`, { hasText: new RegExp('^\\s*' + c + '\\s*$') }) });
-  });
-  await row.first().click();
-  await look.locator('button', { hasText: 'Seleccionar' }).click();
-  await look.waitFor({ state: 'detached' });
-}
-
-async function noMessage(page) {
-  if (await dialog(page).count()) assert.fail('mensaje inesperado: ' + (await dialog(page).textContent()));
-}
 
 test('the period cost-centre report from the hub: device, preview, pages, PDF', async () => {
   const page = await newPage(browser);

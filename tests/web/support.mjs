@@ -130,3 +130,22 @@ export async function idle(page) {
 export function cells(list) {
   return list.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent.trim())));
 }
+
+// Chooses the row of a selection window whose cells start with the given texts, then
+// "Seleccionar".
+export async function choose(page, title, ...cells) {
+  const look = win(page, title);
+  await look.waitFor();
+  let row = look.locator('tbody tr');
+  cells.forEach((c, i) => {
+    row = row.filter({ has: page.locator(`td:nth-child(${i + 1})`, { hasText: new RegExp('^\\s*' + c + '\\s*$') }) });
+  });
+  await row.first().click();
+  await look.locator('button', { hasText: 'Seleccionar' }).click();
+  await look.waitFor({ state: 'detached' });
+}
+
+// A message box where none is expected fails the test with its text.
+export async function noMessage(page) {
+  if (await dialog(page).count()) throw new Error('mensaje inesperado: ' + (await dialog(page).textContent()));
+}

@@ -291,6 +291,31 @@ TEST_P(CostCentreTest, ACostCentreFromWithoutAnEndPrintsThatCentreOnly) {
                                       "Total Centro de Costo 1.00 0.00 0.00"}));
 }
 
+TEST_P(CostCentreTest, APeriodBoundTakesItsMonthAndPeriodFromTheCalendar) {
+  row("CPR").text("TIPO_NOM", "01").text("CLASE_NOM", "02").text("ANO", "2005").text("MES", "03").text("PERIODO", "02").add();
+  dict::Record& cpr = dict::table("CPR").rec();
+  cpr.clear();
+  cpr.setText("TIPO_NOM", "01");
+  cpr.setText("CLASE_NOM", "02");
+  cpr.setText("MES", "03");
+  cpr.setText("PERIODO", "02");
+  auto& g = dict::globals();
+  for (dict::TextVar* v : {&g.GLO_ANO_D, &g.GLO_MES_D, &g.GLO_PRD_D, &g.GLO_ANO_H, &g.GLO_MES_H, &g.GLO_PRD_H}) v->clear();
+  const char* title = "Informe Grupo Concepto Acumulado";
+  std::ostringstream out;
+  ui::ScriptedDriver d(json::array({{{"window", title}, {"set", {{"?GLO:ANO_D", "2005"}}}},
+                                    {{"window", title}, {"accept", "?GLO:ANO_D"}},  // in the calendar
+                                    {{"window", title}, {"set", {{"?GLO:ANO_H", "2006"}}}},
+                                    {{"window", title}, {"accept", "?GLO:ANO_H"}},  // not: the list opens
+                                    {{"window", "Periodos de Nómina"}, {"close", true}},
+                                    {{"window", title}, {"press", "Salir"}}}),
+                       out);
+  ASSERT_EQ(d.run(Tvrn_Nen640), 0) << d.error();
+  EXPECT_EQ(g.GLO_MES_D.get() + g.GLO_PRD_D.get(), "0302");
+  EXPECT_EQ(g.GLO_ANO_H.get(), "2006");
+  EXPECT_EQ(g.GLO_MES_H.get() + g.GLO_PRD_H.get(), "");  // cancelled: nothing copied
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, CostCentreTest, test::allBackends(), test::backendName);
 
 }  // namespace
