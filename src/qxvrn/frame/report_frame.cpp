@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
 
 #include "platform/os/clock.h"
 #include "platform/core/text.h"
