@@ -4,6 +4,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { mkdirSync, existsSync } from 'node:fs';
+import path from 'node:path';
 import { tempDir, demoDatabase, addUser, startServer, launch, newPage, signIn, menu, win, dialog, sql, QXVRN, workers } from './support.mjs';
 
 let dir, demo, server, browser;
@@ -102,4 +104,24 @@ test("a crash in one session's process ends that session with a message; the oth
   await page.context().close();
   await other.context().close();
   await again.context().close();
+});
+
+test('a file a session opens outside the allowed folders is refused and nothing is written', async () => {
+  const allowed = path.join(dir, 'permitida');
+  mkdirSync(allowed, { recursive: true });
+  const narrow = await startServer(dir, demo.db, ['--folder', allowed]);
+  try {
+    const page = await newPage(browser);
+    await signIn(page, narrow.url, demo.user, demo.password);
+    await menu(page, 'Vivvorn', 'Consolidacion de Novedades');
+    const consol = win(page, 'Consolidacion de Novedades');
+    await consol.locator('input[data-control="?GLO:MEK" i]').fill('.\\MEK0909');
+    await page.keyboard.press('Tab');
+    await consol.locator('button', { hasText: 'Aceptar' }).click();
+    await dialog(page).filter({ hasText: 'La ruta ./MEK0909 está fuera de las carpetas permitidas' }).waitFor();
+    assert.equal(existsSync(path.join(dir, 'MEK0909')), false);
+    await page.context().close();
+  } finally {
+    await narrow.stop();
+  }
 });
