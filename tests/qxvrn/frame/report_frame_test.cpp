@@ -205,6 +205,20 @@ TEST_P(ReportFrameTest, EachDestinationWritesItsFiles) {
   EXPECT_EQ(dict::globals().printerName.get(), "");
 }
 
+TEST_P(ReportFrameTest, LandscapeAndTheFontOfTheDeviceWindow) {
+  // The font fields open with the check box.
+  json font = json::array({{{"window", "Dispositivo de Salida"}, {"set", {{"?QSF:SLCFONT", true}}}},
+                           {{"window", "Dispositivo de Salida"}, {"accept", "?QSF:SLCFONT"}}});
+  Outcome o = print({{"?QSF:DESTINO", "Disco"}, {"?QSF:TMPFILE", ".\\rep"}, {"?QSF:LANDSCAPE", true},
+                     {"?QSF:TYPEFACE", "Liberation Serif"}, {"?QSF:FONTSIZE", "9"}},
+                    3, "Imprimir", font);
+  ASSERT_EQ(o.status, 0) << o.error;
+  EXPECT_NE(run("pdfinfo rep").find("792 x 612 pts"), std::string::npos);
+  std::string fonts = run("pdffonts rep");
+  EXPECT_NE(fonts.find("LiberationSerif"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("LiberationSans"), std::string::npos) << fonts;
+}
+
 TEST_P(ReportFrameTest, ArchivoWritesOneLinePerDetailAndReplacesAnEarlierFile) {
   folder_->write("rep.syt", "de una corrida anterior\r\n");
   folder_->write("rep.wsy", "lista anterior\r\nmas\r\nmas\r\nmas\r\nmas\r\n");
