@@ -1,5 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +30,8 @@ std::string modulePath() { return binDir() + "/libqxvrn.so"; }
 
 TEST(Loader, BindsEveryEntryOfTheExportTable) {
   auto m = LoadedModule::load(modulePath());
-  EXPECT_EQ(m->entries().size(), 64u);
+  // The 62 procedures, INIT and KILL, and the journal's browse.
+  EXPECT_EQ(m->entries().size(), 65u);
   const vrn::ExportEntry* e = m->find("tvrn:frmccm");
   ASSERT_NE(e, nullptr);
   EXPECT_STREQ(e->name, "TVRN:FRMCCM");
@@ -137,6 +140,44 @@ TEST(HostCommandLine, AnErrorInsideAProcedureIsReportedAndExitsWithOne) {
   HostRun r = runHost("run --db " + db + " --user demo --script links.json TVRN:MNUWINSPE");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("El procedimiento TVRN:MNUWINSPE terminó con un error: "), std::string::npos) << r.out;
+}
+
+// A period run leaves its journal, which `history` gives back to scripts, newest first.
+TEST(HostCommandLine, HistoryListsThePeriodRuns) {
+  test::WorkFolder folder;
+  const std::string db = "sqlite:" + (folder.path() / "qxvrn.db").string();
+  ASSERT_EQ(runHost("demo-db --db " + db + " --employees 20 --seed 3").status, 0);
+  folder.write("period.json", R"([
+    {"window": "Enlaces Especiales", "set": {"?GLO:TIPO_NOM": "01"}},
+    {"window": "Enlaces Especiales", "accept": "?GLO:TIPO_NOM"},
+    {"window": "Nóminas", "select": {"Tipo": "01", "Clase": "01"}},
+    {"window": "Nóminas", "press": "Seleccionar"},
+    {"window": "Enlaces Especiales", "set": {"?GLO:ANO": "2024"}},
+    {"window": "Enlaces Especiales", "accept": "?GLO:ANO"},
+    {"window": "Periodos de Nómina", "select": {"Tipo": "01", "Clase": "01", "Año": "2024", "Mes": "06", "Periodo": "02"}},
+    {"window": "Periodos de Nómina", "press": "Seleccionar"},
+    {"window": "Enlaces Especiales", "press": "?Button5"},
+    {"window": "Consolidacion de Novedades", "press": "Aceptar"},
+    {"window": "Enlaces Especiales", "press": "?Button11"},
+    {"window": "Exportación MUTRA", "press": "Aceptar"}])");
+  ASSERT_EQ(runHost("run --db " + db + " --user demo --script period.json TVRN:MNUWINSPE").status, 0);
+  HostRun r = runHost("history --db " + db + " --json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  nlohmann::json rows = nlohmann::json::parse(r.out);
+  ASSERT_EQ(rows.size(), 2u) << r.out;
+  EXPECT_EQ(rows[0]["procedimiento"], "Tvrn:WdwExpMUT");
+  EXPECT_EQ(rows[1]["procedimiento"], "Tvrn:WinConsol");
+  for (const auto& row : rows) {
+    EXPECT_EQ(row["usuario"], "demo");
+    EXPECT_EQ(row["periodo"], "20240602");
+    EXPECT_EQ(row["resultado"], "C");
+    EXPECT_EQ(row["sha256"].get<std::string>().size(), 64u);
+    EXPECT_GT(row["lineas"].get<int>(), 0);
+  }
+  EXPECT_EQ(nlohmann::json::parse(runHost("history --db " + db + " --period 20240601 --json").out).size(), 0u);
+  HostRun text = runHost("history --db " + db + " --period 20240602");
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("Tvrn:WinConsol  demo  01/01  20240602  Completado  "), std::string::npos) << text.out;
 }
 
 TEST(HostCommandLine, UnknownOrMissingSubcommandExitsWithTwo) {

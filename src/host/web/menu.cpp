@@ -63,6 +63,7 @@ Menu build() {
       item("Enlace de &Cooperativa", "TVRN:WDWEXPCOO"),
       separator(),
       item("Exportación C&ontable", "TVRN:WDWEXPCNT"),
+      item("&Historial de Enlaces", "TVRN:BRWJRN"),
   }));
   m.groups.push_back(sub("Préstamos", {
       item("Importación", "TVRN:WNDIMPMPC"),

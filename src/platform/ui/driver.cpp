@@ -1,6 +1,7 @@
 #include "platform/ui/driver.h"
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/core/text.h"
@@ -73,16 +74,43 @@ std::atomic<std::uint64_t> failures{0};
 }  // namespace
 
 Button failure(std::string text, std::string caption, Icon icon) {
-  countFailure();
+  countFailure(text);
   return message(std::move(text), std::move(caption), icon);
 }
 
 std::uint64_t failuresShown() { return failures.load(); }
 
-void countFailure() { ++failures; }
+namespace {
+std::mutex lastFailureMu;
+std::string lastFailureText;
+}  // namespace
+
+void countFailure(std::string_view text) {
+  {
+    std::lock_guard lock(lastFailureMu);
+    lastFailureText = std::string(text);
+  }
+  ++failures;
+}
+
+std::string lastFailure() {
+  std::lock_guard lock(lastFailureMu);
+  return lastFailureText;
+}
+
+namespace {
+thread_local std::uint64_t tMessages = 0;
+thread_local std::string tLastMessage;
+}  // namespace
+
+std::uint64_t messagesShown() { return tMessages; }
+
+std::string lastMessage() { return tLastMessage; }
 
 Button message(std::string text, std::string caption, Icon icon, unsigned buttons,
                Button defaultButton) {
+  ++tMessages;
+  tLastMessage = text;
   MessageBox m;
   m.text = std::move(text);
   m.caption = std::move(caption);

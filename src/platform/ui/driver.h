@@ -115,8 +115,13 @@ Button message(std::string text, std::string caption = {}, Icon icon = Icon::Inf
 Button failure(std::string text, std::string caption = {}, Icon icon = Icon::Exclamation);
 // Failures told in this process so far: failure() boxes and fatal stops.
 std::uint64_t failuresShown();
-// Counts a failure told some other way (the stop window).
-void countFailure();
+// Counts a failure told some other way (the stop window); text is what the user was told.
+void countFailure(std::string_view text = {});
+// The text of the last failure counted in this process ("" when none).
+std::string lastFailure();
+// Message boxes shown on this thread so far, and the text of the last one.
+std::uint64_t messagesShown();
+std::string lastMessage();
 // File dialog through the current thread's driver; the chosen path or empty.
 // REQUIRES: a driver is installed on this thread.
 std::string chooseFile(const FileDialog& d);

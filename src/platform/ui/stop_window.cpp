@@ -11,7 +11,7 @@ namespace qx::ui {
 void installStopWindow(std::function<void()> endHost) {
   if (!endHost) endHost = [] { std::exit(1); };
   setFatalStopHandler([endHost](const std::string& msg) {
-    countFailure();
+    countFailure(msg);
     Driver* d = currentDriver();
     if (!d) {
       std::fprintf(stderr, "QXVRN: %s\n", msg.c_str());

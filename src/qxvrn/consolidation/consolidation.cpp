@@ -20,6 +20,7 @@
 #include "qxvrn/consolidation/mek.h"
 #include "qxvrn/frame/exports.h"
 #include "qxvrn/frame/procedure_frame.h"
+#include "qxvrn/frame/run_journal.h"
 #include "qxvrn/frame/settings.h"
 #include "suite/dictionary/database.h"
 #include "suite/dictionary/globals.h"
@@ -438,6 +439,7 @@ class Run {
       m.N_PRESTAMO = row->text[M::N_PRESTAMO];
       if (!add(m)) return false;
       ++res.movements;
+      res.total += Money::fromPesos(m.VALOR);
     }
     return true;
   }
@@ -489,6 +491,7 @@ class Run {
       m.TP_NOVED = "1";
       if (!add(m)) return false;
       ++res.adjustments;
+      res.total += Money::fromPesos(m.VALOR);
     }
     return true;
   }
@@ -601,8 +604,12 @@ void Tvrn_WinConsol() {
         win.update();
         w.startProcess();
         WindowWatcher watcher(w);
+        RunJournal run("Tvrn:WinConsol");
         ConsolidationResult r = consolidate(erase, &watcher);
         w.endProcess();
+        if (r.outcome == ConsolidationResult::Outcome::Done)
+          RunJournal::fileWritten(g.GLO_MEK.get(), static_cast<std::int64_t>(r.movements + r.adjustments), r.total);
+        if (r.cancelled) run.cancelled();
         if (r.outcome == ConsolidationResult::Outcome::NoMovement)
           ui::message("NO EXISTE MOVIMIENTO LIQUIDADO", "", ui::Icon::Question);
         else if (!r.settings.ok())

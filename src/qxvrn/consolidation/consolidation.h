@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/core/money.h"
 #include "platform/core/status.h"
 
 namespace qx::vrn {
@@ -33,6 +34,7 @@ struct ConsolidationResult {
   bool cancelled = false;       // the movement pass was stopped by the user
   std::size_t movements = 0;    // MEK records added from MLQ
   std::size_t adjustments = 0;  // MEK records added from AJE
+  Money total;                  // of the VALOR of the records added
   // Set when the file name could not be kept in the settings file (the records are written).
   Status settings;
 };

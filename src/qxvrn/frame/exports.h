@@ -95,6 +95,7 @@ void notAvailable(std::string_view name);
   X(TVRN_WDWEXPMTO, "TVRN:WDWEXPMTO", "Tvrn:WdwExpMto", "Enlace de Mantenimiento", Plain) \
   X(TVRN_WDWEXPPRE, "TVRN:WDWEXPPRE", "Tvrn:WdwExpPre", "Enlace de Préstamos", Plain) \
   X(TVRN_WDWEXPCOO, "TVRN:WDWEXPCOO", "Tvrn:WdwExpCoo", "Enlace de Cooperativa", Plain) \
+  X(TVRN_BRWJRN, "TVRN:BRWJRN", "Tvrn:BrwJRN", "Historial de Enlaces", Plain) \
   X(TVRN_SRCIMPAUS, "TVRN:SRCIMPAUS", "", "", Plain) \
   X(TVRN_WNDIMPAUS, "TVRN:WNDIMPAUS", "Tvrn:WndImpAus", "Enlaces de Ausencias y Permisos", Plain) \
   X(TVRN_SRCIMPTUR, "TVRN:SRCIMPTUR", "", "", Plain) \

@@ -79,7 +79,7 @@ void balancesRun(ui::Window* w, bool erase) {
       line.date = mek.lastCounted().F_LIQ;
       line.conceptCode = gc.code;
       line.balance = loansBalance(line.employee, gc.code) - line.value;
-      if (writing) writing = out.write(balancesLine(line));
+      if (writing) writing = out.write(balancesLine(line), {line.value, line.balance});
     }
   });
   out.close();

@@ -62,7 +62,7 @@ void cooperativeRun(ui::Window* w, bool erase) {
     const bool onVacation = hasVacationIn(employee, "1");
     for (const GroupingConcept& gc : concepts) {
       const Money value = liquidatedSum(employee, gc);
-      if (value > Money() && writing) writing = out.write(cooperativeLine(employee, gc.code, value, onVacation));
+      if (value > Money() && writing) writing = out.write(cooperativeLine(employee, gc.code, value, onVacation), {value});
     }
   });
   out.close();

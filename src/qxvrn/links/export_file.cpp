@@ -4,6 +4,7 @@
 
 #include "platform/core/text.h"
 #include "platform/ui/driver.h"
+#include "qxvrn/frame/run_journal.h"
 
 namespace qx::vrn {
 
@@ -27,21 +28,26 @@ std::string exportFileName() {
 bool ExportFile::prepare(std::string_view enlPath, bool erase) {
   setExportFileName(enlPath);
   lines_ = 0;
+  total_ = Money();
   if (out_.open(exportFileName(), erase ? files::TextWriter::Mode::Replace : files::TextWriter::Mode::Append))
     return true;
   ui::failure("No se pudo abrir el archivo " + out_.error().text, "", ui::Icon::Question);
   return false;
 }
 
-bool ExportFile::write(std::string_view line) {
+bool ExportFile::write(std::string_view line, std::initializer_list<Money> values) {
   if (!out_.writeLine(line)) return false;
   ++lines_;
+  for (Money v : values) total_ += Money::fromCents(v.pesos() * 100);
   return true;
 }
 
 bool ExportFile::close() {
   if (!out_.isOpen()) return true;
-  if (out_.close()) return true;
+  if (out_.close()) {
+    RunJournal::fileWritten(exportFileName(), static_cast<std::int64_t>(lines_), total_);
+    return true;
+  }
   ui::failure("No se pudo escribir el archivo " + out_.error().text, "", ui::Icon::Question);
   return false;
 }

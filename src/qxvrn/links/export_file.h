@@ -4,9 +4,11 @@
 // path stays as it was.
 #pragma once
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "platform/core/money.h"
 #include "platform/files/text_file.h"
 
 namespace qx::vrn {
@@ -22,18 +24,22 @@ class ExportFile {
   // path, a folder, a file another writer has open), shows "No se pudo abrir el archivo <path>:
   // <why>" (no caption, question mark, OK; counted as a failure) and answers false.
   bool prepare(std::string_view enlPath, bool erase);
-  // Writes one record, in the code page, followed by CR LF. False once a write has failed.
+  // Writes one record, in the code page, followed by CR LF; values are the line's value fields,
+  // added (as written, in whole pesos) to the file's total for the journal of runs. False once a
+  // write has failed.
   // REQUIRES: prepare() answered true.
-  bool write(std::string_view line);
+  bool write(std::string_view line, std::initializer_list<Money> values = {});
   // Puts the file in the path's place. When any write failed or it could not take the place,
   // shows "No se pudo escribir el archivo <path>: <why>" (no caption, question mark, OK; counted
-  // as a failure), leaves the path's previous file as it was and answers false.
+  // as a failure), leaves the path's previous file as it was and answers false. A file put in
+  // place is noted for the thread's current run (run_journal.h).
   bool close();
   std::size_t lines() const { return lines_; }
 
  private:
   files::TextWriter out_;
   std::size_t lines_ = 0;
+  Money total_;
 };
 
 }  // namespace qx::vrn

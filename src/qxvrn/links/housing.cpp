@@ -126,7 +126,7 @@ void housingRun(ui::Window* w, std::string_view fund, bool erase) {
       } else if (severance != housing) {
         line.severance = severance;
       }
-      if (writing) writing = out.write(housingLine(line));
+      if (writing) writing = out.write(housingLine(line), {line.value, line.severance});
     }
     done += perConcept;
     progress.set(done, total);

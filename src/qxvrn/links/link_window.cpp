@@ -2,6 +2,7 @@
 
 #include "platform/ui/driver.h"
 #include "qxvrn/frame/procedure_frame.h"
+#include "qxvrn/frame/run_journal.h"
 #include "suite/dictionary/globals.h"
 #include "suite/dictionary/table.h"
 #include "suite/dictionary/windows/process.h"
@@ -63,7 +64,10 @@ void LinkWindow::run(const std::function<void(LinkWindow&)>& link) {
         pw.close(dict::kCancelled);
       } else if (ev->accepted("?Button2")) {
         w.update();
-        link(*this);
+        {
+          RunJournal run(spec_.procedure);
+          link(*this);
+        }
         w.display();
         pw.close(dict::kCompleted);
       }

@@ -71,7 +71,7 @@ void loansRun(ui::Window* w, const std::string& voucher, bool erase) {
       if (line.value.isZero()) continue;
       line.date = mek.lastCounted().F_LIQ;
       line.conceptCode = c.code;
-      if (writing) writing = out.write(loansLine(line));
+      if (writing) writing = out.write(loansLine(line), {line.value});
     }
   }
   out.close();

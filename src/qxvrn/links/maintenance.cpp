@@ -84,7 +84,7 @@ void maintenanceRun(ui::Window* w, bool erase) {
                                 [&](const MekRecord& r) { return centres.contains(r.CCOSTO); });
       if (sum.isZero()) continue;
       const Money value = sum.times(factor);
-      if (writing) writing = out.write(maintenanceLine(employee, gc.code, value, mek.lastCounted().CCOSTO));
+      if (writing) writing = out.write(maintenanceLine(employee, gc.code, value, mek.lastCounted().CCOSTO), {value});
     }
   });
   out.close();

@@ -56,7 +56,7 @@ void mutraRun(ui::Window* w, bool erase) {
     progress.step();
     for (const Concept& k : concepts) {
       const Money value = mek.sum(e.text(eCode), k.code, k.percent);
-      if (value > Money() && writing) writing = out.write(mutraLine(e.text(eCode), e.text(eArea), k.code, value));
+      if (value > Money() && writing) writing = out.write(mutraLine(e.text(eCode), e.text(eArea), k.code, value), {value});
     }
   }
   out.close();

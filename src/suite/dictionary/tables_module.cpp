@@ -39,6 +39,17 @@ std::vector<TableDef> moduleTables() {
       {"CPI",
        {text("CPT_ANT", 4), text("CLS_PRS", 4)},
        {key("CPILLAVE1", {"CPT_ANT", "CLS_PRS"})}},
+      // The journal of period runs: which file went out for which period, who sent it and how the
+      // run ended (RESULTADO "C" completed, "X" cancelled, "F" failed, with MENSAJE). Times are
+      // local "YYYY-MM-DD HH:MM:SS"; PERIODO is "YYYYMMPP", PERIODO_CONT "YYYYMM"; TOTAL is the sum
+      // of the file's value fields in pesos; ORDEN is the start to the microsecond with every digit
+      // d written 9 - d, so that its key lists the newest run first.
+      {"JRN",
+       {text("PROCEDIMIENTO", 30), text("USUARIO", 20), text("TIPO_NOM", 4), text("CLASE_NOM", 4),
+        text("PERIODO", 8), text("PERIODO_CONT", 6), text("INICIO", 19), text("FIN", 19), text("ARCHIVO", 255),
+        lng("LINEAS"), real("TOTAL"), text("SHA256", 64), text("RESULTADO", 1), text("MENSAJE", 255),
+        text("ORDEN", 20)},
+       {key("JRNLLAVE", {"ORDEN"}), key("JRNLLAVE1", {"PERIODO", "ORDEN"})}},
       // Import parameters: 56 characters, the first two unused.
       {"NIP",
        {text("RESERVA", 1), text("PTH_TXT", 40), text("NMB_TXT", 12)},

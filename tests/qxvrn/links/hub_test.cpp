@@ -245,6 +245,15 @@ TEST_P(HubTest, CancelDuringTheMovementPassStillWritesTheAdjustments) {
   ASSERT_EQ(recs.size(), 1u);  // stopped at the first movement row
   EXPECT_EQ(recs[0].substr(94, 1), "1");
   EXPECT_EQ(r.shown, kLinkButtons);
+  // The journal tells a cancelled run, with the records it wrote.
+  dict::Table jrn(dict::tableDef("JRN"));
+  jrn.query(dict::Query().orderByKey("JRNLLAVE"));
+  ASSERT_TRUE(jrn.next());
+  EXPECT_EQ(rtrimmed(jrn.rec().text("PROCEDIMIENTO")), "Tvrn:WinConsol");
+  EXPECT_EQ(rtrimmed(jrn.rec().text("RESULTADO")), "X");
+  EXPECT_EQ(rtrimmed(jrn.rec().text("ARCHIVO")), ".\\MEK0102");
+  EXPECT_EQ(jrn.rec().lng("LINEAS"), 1);
+  EXPECT_FALSE(jrn.next());
 }
 
 TEST_P(HubTest, EraseFirstReplacesTheFile) {
