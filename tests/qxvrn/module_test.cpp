@@ -276,6 +276,7 @@ const char* const kProcedures[] = {
     "TVRN:FRMNIP",    "TVRN:SRCIMPMPC", "TVRN:WNDIMPMPC", "TVRN:SLCMPC",    "TVRN:SLCMPCTRF",
     "TVRN:WNDGENMSP", "TVRN:SRCGENMSP", "TVRN:PCKGENMSP", "TVRN:SLCCRTHIP", "TVRN:WNDCRTPRE",
     "TVRN:RPTSLDINT", "TVRN:WNDSLDPRE",
+    "TVRN:BRWJRN",  // the journal of period runs
 };
 
 const ExportEntry* findEntry(std::string_view name) {
