@@ -19,6 +19,7 @@
 #include "platform/core/date.h"
 #include "platform/core/text.h"
 #include "platform/db/database.h"
+#include "platform/db/statement.h"
 #include "qxvrn/consolidation/consolidation.h"
 #include "qxvrn/consolidation/mek.h"
 #include "suite/dictionary/database.h"
@@ -72,14 +73,20 @@ void BM_Floor(benchmark::State& state) {
   if (!b) return;
   auto& g = dict::globals();
   db::Connection& c = b->db->connection();
-  const bool pg = c.backend() == db::Backend::PostgreSQL;
-  // Column names as the data layer writes them.
-  std::string sql = pg ? "SELECT tipo, clase, empleado, concepto, cantidad, horas, valor, f_liq, ccosto, cuenta, dpto, "
-                         "mes_contable, tipo_c, n_prestamo FROM mlq WHERE tipo = ? AND clase = ? AND ano = ? AND "
-                         "mes = ? AND periodo = ? AND estado = ? ORDER BY empleado, concepto, id"
-                       : "SELECT TIPO, CLASE, EMPLEADO, CONCEPTO, CANTIDAD, HORAS, VALOR, F_LIQ, CCOSTO, CUENTA, DPTO, "
-                         "MES_CONTABLE, TIPO_C, N_PRESTAMO FROM MLQ WHERE TIPO = ? AND CLASE = ? AND ANO = ? AND "
-                         "MES = ? AND PERIODO = ? AND ESTADO = ? ORDER BY EMPLEADO, CONCEPTO, ID";
+  // The statement the data layer writes for these rows, read in one go.
+  const db::TableShape mlq = dict::shapeOf(dict::tableDef("MLQ"));
+  std::vector<int> cols;
+  for (const char* n : {"TIPO", "CLASE", "EMPLEADO", "CONCEPTO", "CANTIDAD", "HORAS", "VALOR", "F_LIQ", "CCOSTO",
+                        "CUENTA", "DPTO", "MES_CONTABLE", "TIPO_C", "N_PRESTAMO"})
+    cols.push_back(mlq.find(n));
+  db::Select select(mlq);
+  select.columns(cols);
+  const std::string period[] = {g.GLO_TIPO_NOM.get(), g.GLO_CLASE_NOM.get(), g.GLO_ANO.get(), g.GLO_MES.get(),
+                                g.GLO_PRD.get(), std::string()};
+  int k = 0;
+  for (const char* n : {"TIPO", "CLASE", "ANO", "MES", "PERIODO", "ESTADO"}) select.where(mlq.find(n), db::Op::Eq, period[k++]);
+  select.orderBy({mlq.find("EMPLEADO"), mlq.find("CONCEPTO"), db::kId});
+  const db::Statement statement = select.build(c.dialect());
   std::size_t records = 0;
   for (auto _ : state) {
     vrn::MekFile mek;
@@ -87,8 +94,7 @@ void BM_Floor(benchmark::State& state) {
     mek.open("MEKFLOOR");
     mek.setBuffered(true);
     records = 0;
-    auto cur = c.query(sql, {g.GLO_TIPO_NOM.get(), g.GLO_CLASE_NOM.get(), g.GLO_ANO.get(), g.GLO_MES.get(),
-                             g.GLO_PRD.get(), std::string()});
+    auto cur = c.query(statement);
     while (cur->next()) {
       vrn::MekRecord m;
       m.TIPO = cur->text(0);

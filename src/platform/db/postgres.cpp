@@ -1,11 +1,17 @@
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
 #include "platform/core/text.h"
 #include "platform/db/backends.h"
+#include "platform/db/dialect.h"
 #include "platform/db/sql_text.h"
 
 namespace qx::db {
@@ -13,12 +19,29 @@ namespace {
 
 std::string trimmedMessage(const char* m) { return m ? rtrimmed(replaceAll(m, "\n", " ")) : ""; }
 
+Error::Kind kindOf(const char* state, PGconn* c) {
+  if (PQstatus(c) != CONNECTION_OK) return Error::Kind::Gone;
+  if (!state) return Error::Kind::Other;
+  std::string_view s(state);
+  if (s == "23505") return Error::Kind::UniqueViolation;
+  if (s == "40001" || s == "40P01") return Error::Kind::Serialization;
+  if (s == "55P03" || s == "57014") return Error::Kind::Busy;
+  if (s.substr(0, 2) == "08" || s.substr(0, 2) == "53" || s.substr(0, 3) == "57P") return Error::Kind::Gone;
+  return Error::Kind::Other;
+}
+
 Error errorOf(PGresult* r, PGconn* c) {
   const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
   std::string msg = trimmedMessage(r ? PQresultErrorMessage(r) : PQerrorMessage(c));
   if (msg.empty()) msg = trimmedMessage(PQerrorMessage(c));
-  bool unique = state && std::strcmp(state, "23505") == 0;
-  return Error(msg, unique ? Error::Kind::UniqueViolation : Error::Kind::Other);
+  return Error(msg, kindOf(state, c));
+}
+
+// Seconds to wait for the server: QXVRN_DB_TIMEOUT, else 120.
+int waitSeconds() {
+  const char* v = std::getenv("QXVRN_DB_TIMEOUT");
+  int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : 120;
 }
 
 struct Result {
@@ -70,12 +93,16 @@ class PgCursor : public Cursor {
 
 class PgConnection : public Connection {
  public:
-  explicit PgConnection(const std::string& url) {
-    c_ = PQconnectdb(url.c_str());
+  explicit PgConnection(const std::string& url) : wait_(waitSeconds()) {
+    // The location's own connect_timeout, when it has one, overrides the one given first.
+    const std::string connectWait = std::to_string(std::min(wait_, 10));
+    const char* keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {connectWait.c_str(), url.c_str(), nullptr};
+    c_ = PQconnectdbParams(keys, values, 1);
     if (!c_ || PQstatus(c_) != CONNECTION_OK) {
       std::string msg = c_ ? trimmedMessage(PQerrorMessage(c_)) : "sin memoria";
       PQfinish(c_);
-      throw Error("No se pudo conectar con la base de datos: " + msg);
+      throw Error("No se pudo conectar con la base de datos: " + msg, Error::Kind::Gone);
     }
     PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
     try {
@@ -88,9 +115,12 @@ class PgConnection : public Connection {
   ~PgConnection() override { PQfinish(c_); }
 
   Backend backend() const override { return Backend::PostgreSQL; }
+  const Dialect& dialect() const override { return postgresDialect(); }
 
   void exec(std::string_view sql) override {
-    Result r(PQexec(c_, std::string(sql).c_str()));
+    usable();
+    if (!PQsendQuery(c_, std::string(sql).c_str())) throw errorOf(nullptr, c_);
+    Result r(await());
     auto st = PQresultStatus(r.r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw errorOf(r.r, c_);
   }
@@ -113,18 +143,9 @@ class PgConnection : public Connection {
     return n && *n ? std::strtoll(n, nullptr, 10) : 0;
   }
 
-  std::int64_t insertReturningId(std::string_view sql, const std::vector<Value>& params) override {
-    std::string s(sql);
-    s += " RETURNING ID";
-    Result r(run(s, params));
-    if (PQresultStatus(r.r) != PGRES_TUPLES_OK) throw errorOf(r.r, c_);
-    if (PQntuples(r.r) < 1) throw Error("la inserción no devolvió el ID");
-    return std::strtoll(PQgetvalue(r.r, 0, 0), nullptr, 10);
-  }
-
-  void begin() override {
+  void begin(TxMode mode) override {
     if (inTx_) throw Error("ya hay una transacción abierta");
-    exec("BEGIN");
+    exec(mode == TxMode::Snapshot ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY" : "BEGIN");
     inTx_ = true;
   }
   void commit() override {
@@ -143,13 +164,53 @@ class PgConnection : public Connection {
     int params = 0;
   };
 
+  // A connection whose server stopped answering is left: its state is unknown.
+  void usable() const {
+    if (broken_) throw Error("la conexión con la base de datos se perdió", Error::Kind::Gone);
+  }
+
+  // The result of the command sent last (the first failure when it ran several statements),
+  // waiting at most wait_ seconds for each answer of the server.
+  PGresult* await() {
+    PGresult* kept = nullptr;
+    for (;;) {
+      while (PQisBusy(c_)) {
+        pollfd p{PQsocket(c_), POLLIN, 0};
+        int n = ::poll(&p, 1, wait_ * 1000);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          PQclear(kept);
+          broken_ = true;
+          throw Error("la base de datos no respondió en " + std::to_string(wait_) + " s", Error::Kind::Gone);
+        }
+        if (!PQconsumeInput(c_)) {
+          PQclear(kept);
+          throw errorOf(nullptr, c_);
+        }
+      }
+      PGresult* r = PQgetResult(c_);
+      if (!r) break;
+      const bool failed = kept && PQresultStatus(kept) == PGRES_FATAL_ERROR;
+      if (failed) {
+        PQclear(r);
+      } else {
+        PQclear(kept);
+        kept = r;
+      }
+    }
+    if (!kept) throw errorOf(nullptr, c_);
+    return kept;
+  }
+
   const Prepared& prepare(std::string_view sql) {
     auto it = cache_.find(std::string(sql));
     if (it != cache_.end()) return it->second;
     Prepared p;
     std::string numbered = numberPlaceholders(sql, &p.params);
     p.name = "qx" + std::to_string(cache_.size() + 1);
-    Result r(PQprepare(c_, p.name.c_str(), numbered.c_str(), 0, nullptr));
+    usable();
+    if (!PQsendPrepare(c_, p.name.c_str(), numbered.c_str(), 0, nullptr)) throw errorOf(nullptr, c_);
+    Result r(await());
     if (PQresultStatus(r.r) != PGRES_COMMAND_OK) throw errorOf(r.r, c_);
     return cache_.emplace(std::string(sql), std::move(p)).first->second;
   }
@@ -172,12 +233,13 @@ class PgConnection : public Connection {
       } else texts[i] = std::get<std::string>(v);
       values[i] = texts[i].c_str();
     }
-    PGresult* r = PQexecPrepared(c_, p.name.c_str(), static_cast<int>(params.size()),
-                                 values.data(), nullptr, nullptr, 0);
-    if (!r) throw errorOf(nullptr, c_);
-    return r;
+    if (!PQsendQueryPrepared(c_, p.name.c_str(), static_cast<int>(params.size()), values.data(), nullptr, nullptr, 0))
+      throw errorOf(nullptr, c_);
+    return await();
   }
 
+  int wait_;
+  bool broken_ = false;
   PGconn* c_ = nullptr;
   std::unordered_map<std::string, Prepared> cache_;
   bool inTx_ = false;

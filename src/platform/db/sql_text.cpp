@@ -51,13 +51,6 @@ std::string numberPlaceholders(std::string_view sql, int* count) {
   return out;
 }
 
-std::string quoteName(bool postgres, std::string_view name) {
-  std::string out = "\"";
-  out += postgres ? lower(name) : std::string(name);
-  out += '"';
-  return out;
-}
-
 std::string withoutPassword(std::string_view loc) {
   std::string s(loc);
   auto scheme = s.find("://");

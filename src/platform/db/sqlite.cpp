@@ -4,15 +4,26 @@
 
 #include "platform/core/text.h"
 #include "platform/db/backends.h"
+#include "platform/db/dialect.h"
 
 namespace qx::db {
 namespace {
 
-Error errorOf(sqlite3* h) {
-  int ext = sqlite3_extended_errcode(h);
-  bool unique = ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY;
-  return Error(sqlite3_errmsg(h), unique ? Error::Kind::UniqueViolation : Error::Kind::Other);
+Error::Kind kindOf(int ext) {
+  if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) return Error::Kind::UniqueViolation;
+  switch (ext & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Error::Kind::Busy;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FULL: return Error::Kind::Gone;
+    default: return Error::Kind::Other;
+  }
 }
+
+Error errorOf(sqlite3* h) { return Error(sqlite3_errmsg(h), kindOf(sqlite3_extended_errcode(h))); }
 
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
@@ -87,7 +98,7 @@ class SqliteConnection : public Connection {
     if (rc != SQLITE_OK) {
       std::string msg = h_ ? sqlite3_errmsg(h_) : "sin memoria";
       sqlite3_close(h_);
-      throw Error("No se pudo abrir la base de datos " + path + ": " + msg);
+      throw Error("No se pudo abrir la base de datos " + path + ": " + msg, Error::Kind::Gone);
     }
     sqlite3_busy_timeout(h_, 30000);
     sqlite3_extended_result_codes(h_, 1);
@@ -104,6 +115,7 @@ class SqliteConnection : public Connection {
   }
 
   Backend backend() const override { return Backend::SQLite; }
+  const Dialect& dialect() const override { return sqliteDialect(); }
 
   void exec(std::string_view sql) override {
     char* err = nullptr;
@@ -131,22 +143,29 @@ class SqliteConnection : public Connection {
     return sqlite3_changes64(h_);
   }
 
-  std::int64_t insertReturningId(std::string_view sql, const std::vector<Value>& params) override {
-    run(sql, params);
-    return sqlite3_last_insert_rowid(h_);
-  }
-
-  void begin() override {
+  void begin(TxMode mode) override {
     if (inTx_) throw Error("ya hay una transacción abierta");
-    exec("BEGIN IMMEDIATE");
+    if (mode == TxMode::Snapshot) {
+      // A deferred transaction takes only the read mark of WAL: writers go on beside it.
+      exec("PRAGMA query_only = 1");
+      try {
+        exec("BEGIN DEFERRED");
+      } catch (...) {
+        exec("PRAGMA query_only = 0");
+        throw;
+      }
+    } else {
+      exec("BEGIN IMMEDIATE");
+    }
+    snapshot_ = mode == TxMode::Snapshot;
     inTx_ = true;
   }
   void commit() override {
     exec("COMMIT");
-    inTx_ = false;
+    ended();
   }
   void rollback() override {
-    inTx_ = false;
+    ended();
     exec("ROLLBACK");
   }
   bool inTransaction() const override { return inTx_; }
@@ -195,9 +214,18 @@ class SqliteConnection : public Connection {
     release(st, cached);
   }
 
+  void ended() {
+    inTx_ = false;
+    if (snapshot_) {
+      snapshot_ = false;
+      exec("PRAGMA query_only = 0");
+    }
+  }
+
   sqlite3* h_ = nullptr;
   std::unordered_map<std::string, Statement> cache_;
   bool inTx_ = false;
+  bool snapshot_ = false;
 };
 
 }  // namespace

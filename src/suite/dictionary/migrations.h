@@ -3,7 +3,8 @@
 // The database records its schema version in the table QXSCHEMA(VERSION). Numbered migrations run
 // once each, in order; migration 1 creates every table of the dictionary: its fields as columns at
 // their widths (texts VARCHAR(n), collated byte-wise; real; date; long; flag), the identity `ID`
-// as primary key, and one index PFX_KEYNAME per key (unique where the key is marked so).
+// as primary key, and one index PFX_KEYNAME per key (unique where the key is marked so), whose
+// texts ignore trailing blanks (migration 2 rebuilds the indexes of older databases that way).
 // After the migrations, a sync step adds every table, column and key index that the dictionary
 // has and the database lacks, so a change to the dictionary upgrades existing databases. Existing
 // rows get blank texts, zero numbers and no date in added columns. Nothing is ever dropped.
@@ -26,9 +27,5 @@ int schemaVersion(db::Connection& c);
 void ensureSchema(db::Database& db);
 // The same for the given tables instead of allTables().
 void ensureSchema(db::Database& db, const std::vector<TableDef>& tables);
-
-// The column definition of a field on a backend, after its name
-// (e.g. VARCHAR(20) COLLATE "C" NOT NULL DEFAULT '').
-std::string columnType(db::Backend b, const FieldDef& f);
 
 }  // namespace qx::dict

@@ -31,6 +31,28 @@ const KeyDef& TableDef::key(std::string_view name) const {
   throw std::logic_error("La tabla " + prefix + " no tiene la llave " + std::string(name));
 }
 
+std::string indexName(const TableDef& def, const KeyDef& key) {
+  return def.prefix + "_" + std::string(withoutPrefix(key.name, def.prefix));
+}
+
+db::TableShape shapeOf(const TableDef& def) {
+  db::TableShape t;
+  t.name = def.prefix;
+  for (const FieldDef& f : def.fields) {
+    db::ColumnKind k = db::ColumnKind::Text;
+    switch (f.type) {
+      case FieldType::Text: k = db::ColumnKind::Text; break;
+      case FieldType::Real: k = db::ColumnKind::Real; break;
+      case FieldType::Date: k = db::ColumnKind::Date; break;
+      case FieldType::Long: k = db::ColumnKind::Integer; break;
+      case FieldType::Flag: k = db::ColumnKind::Small; break;
+    }
+    t.columns.push_back({f.name, k, f.width});
+  }
+  for (const KeyDef& k : def.keys) t.indexes.push_back({indexName(def, k), k.fields, k.unique});
+  return t;
+}
+
 const TableDef* findTable(std::string_view prefix) {
   for (const TableDef& t : allTables())
     if (sameName(t.prefix, prefix)) return &t;

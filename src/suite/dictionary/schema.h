@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/statement.h"
+
 namespace qx::dict {
 
 enum class FieldType {
@@ -37,6 +39,11 @@ struct TableDef {
   // REQUIRES: the key exists (case-insensitive, with or without the "PFX:" prefix).
   const KeyDef& key(std::string_view name) const;
 };
+
+// The table as the statement builder sees it: field i is column i; key K is the index PFX_K.
+db::TableShape shapeOf(const TableDef& def);
+// The name of a key's index in the database: prefix, underscore, key name without "PFX:".
+std::string indexName(const TableDef& def, const KeyDef& key);
 
 // Every table of the database: the payroll tables the module uses, the module's own tables and
 // the suite's tables behind the services. Every table also has an identity column `ID`

@@ -4,66 +4,30 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "platform/core/date.h"
 #include "platform/core/fatal.h"
 #include "platform/core/text.h"
-#include "platform/db/sql_text.h"
+#include "platform/db/statement.h"
 #include "suite/dictionary/database.h"
 #include "suite/dictionary/error_reporter.h"
 
 namespace qx::dict {
-namespace {
 
-constexpr int kId = -1;  // the identity column in an order list
-
-struct OrderCol {
-  int field;  // index in the TableDef, or kId
-  bool date;  // may be null, sorts first
-};
-
-}  // namespace
-
-// The table's names as written in SQL on the backend in use, and the SQL of each key's reads,
-// built once per access object and connection.
-struct Table::Names {
-  Names(const TableDef& def, db::Backend b) : pg(b == db::Backend::PostgreSQL) {
-    table = db::quoteName(pg, def.prefix);
-    id = db::quoteName(pg, "ID");
-    select = "SELECT " + id;
-    for (const FieldDef& f : def.fields) {
-      cols.push_back(db::quoteName(pg, f.name));
-      select += ", " + cols.back();
-    }
-    select += " FROM " + table;
-    keys.resize(def.keys.size());
-  }
-  const std::string& col(int field) const { return field == kId ? id : cols[static_cast<std::size_t>(field)]; }
-
-  // One key: its fields, its order and the fetch statement per pattern of null (no date) fields.
-  struct Key {
-    bool ready = false;
-    std::vector<int> fields;
-    std::vector<OrderCol> order;
-    std::vector<std::pair<std::uint64_t, std::string>> fetchSql;
-  };
-
-  bool pg;
-  std::string table, id, select;
-  std::vector<std::string> cols;
-  std::vector<Key> keys;
-};
+using db::kId;
 
 namespace {
-using Names = Table::Names;
 
-void loadRow(db::Cursor& c, Record& r) {
-  r.setId(c.integer(0));
+bool isNull(const db::Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+// Loads the row at the cursor into r: ID, then the fields listed (all of them when fields is
+// empty); the fields in unread are cleared.
+void loadRow(db::Cursor& c, Record& r, const std::vector<int>& fields, const std::vector<int>& unread = {}) {
   const TableDef& def = r.def();
-  for (int i = 0; i < r.fieldCount(); ++i) {
-    int col = i + 1;
+  auto load = [&](int i, int col) {
     switch (def.fields[static_cast<std::size_t>(i)].type) {
       case FieldType::Text: r.setText(i, c.textView(col)); break;
       case FieldType::Real: r.setReal(i, c.real(col)); break;
@@ -71,12 +35,26 @@ void loadRow(db::Cursor& c, Record& r) {
       case FieldType::Long: r.setLng(i, static_cast<std::int32_t>(c.integer(col))); break;
       case FieldType::Flag: r.setFlag(i, static_cast<int>(c.integer(col))); break;
     }
+  };
+  if (fields.empty()) {
+    for (int i = 0; i < r.fieldCount(); ++i) load(i, i + 1);
+  } else {
+    for (std::size_t k = 0; k < fields.size(); ++k) load(fields[k], static_cast<int>(k) + 1);
+    for (int i : unread) r.setValue(i, db::Value());
   }
+  r.setId(c.integer(0));
 }
 
-db::Value orderValue(const Record& r, const OrderCol& c) {
-  return c.field == kId ? db::Value(r.id()) : r.value(c.field);
+// The fields of def not in fields (none when fields is empty: every field is read).
+std::vector<int> unreadFields(const TableDef& def, const std::vector<int>& fields) {
+  std::vector<int> out;
+  if (fields.empty()) return out;
+  for (int i = 0; i < static_cast<int>(def.fields.size()); ++i)
+    if (std::find(fields.begin(), fields.end(), i) == fields.end()) out.push_back(i);
+  return out;
 }
+
+db::Value orderValue(const Record& r, int field) { return field == kId ? db::Value(r.id()) : r.value(field); }
 
 // A value given by a caller, as the column stores it (texts right-trimmed, dates ISO or null).
 db::Value boundValue(const FieldDef& f, const db::Value& v) {
@@ -115,70 +93,11 @@ db::Value boundValue(const FieldDef& f, const db::Value& v) {
   return {};
 }
 
-bool isNull(const db::Value& v) { return std::holds_alternative<std::monostate>(v); }
 
-enum class Cmp { Ge, Gt, Lt };
-
-// Appends "(cols) cmp (vals)" in key order, where no date (null) sorts before any date.
-void appendCompare(std::string& sql, std::vector<db::Value>& params, const Names& def,
-                   const std::vector<OrderCol>& cols, const std::vector<db::Value>& vals, Cmp cmp) {
-  bool anyDate = false;
-  for (const OrderCol& c : cols) anyDate |= c.date;
-  const char* op = cmp == Cmp::Ge ? " >= " : cmp == Cmp::Gt ? " > " : " < ";
-  if (!anyDate) {
-    if (cols.size() == 1) {
-      sql += def.col(cols[0].field) + op + "?";
-    } else {
-      sql += "(";
-      for (std::size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + def.col(cols[i].field);
-      sql += std::string(")") + op + "(";
-      for (std::size_t i = 0; i < cols.size(); ++i) sql += i ? ", ?" : "?";
-      sql += ")";
-    }
-    params.insert(params.end(), vals.begin(), vals.end());
-    return;
-  }
-  // Spelt out term by term, so that nulls compare as the smallest value.
-  auto eq = [&](std::size_t i) {
-    std::string n = def.col(cols[i].field);
-    if (isNull(vals[i])) return n + " IS NULL";
-    params.push_back(vals[i]);
-    return n + " = ?";
-  };
-  auto strict = [&](std::size_t i) -> std::string {
-    std::string n = def.col(cols[i].field);
-    if (cmp == Cmp::Lt) {
-      if (isNull(vals[i])) return "1 = 0";
-      params.push_back(vals[i]);
-      return cols[i].date ? "(" + n + " IS NULL OR " + n + " < ?)" : n + " < ?";
-    }
-    if (isNull(vals[i])) return n + " IS NOT NULL";
-    params.push_back(vals[i]);
-    return n + " > ?";
-  };
-  std::size_t terms = cols.size() + (cmp == Cmp::Ge ? 1 : 0);
-  sql += "(";
-  for (std::size_t k = 0; k < terms; ++k) {
-    if (k) sql += " OR ";
-    sql += "(";
-    std::size_t eqs = std::min(k, cols.size());
-    for (std::size_t i = 0; i < eqs; ++i) sql += (i ? " AND " : "") + eq(i);
-    if (k < cols.size()) sql += (eqs ? " AND " : "") + strict(k);
-    sql += ")";
-  }
-  sql += ")";
-}
-
-std::string orderClause(const Names& def, const std::vector<OrderCol>& cols, bool descending) {
-  std::string s = " ORDER BY ";
-  for (std::size_t i = 0; i < cols.size(); ++i) {
-    if (i) s += ", ";
-    s += def.col(cols[i].field);
-    if (descending) s += " DESC";
-    // SQLite already puts nulls first when ascending and last when descending.
-    if (cols[i].date && def.pg) s += descending ? " NULLS LAST" : " NULLS FIRST";
-  }
-  return s;
+int fieldOf(const TableDef& def, const std::string& name) {
+  int i = def.fieldIndex(name);
+  if (i < 0) throw std::logic_error("La tabla " + def.prefix + " no tiene el campo " + name);
+  return i;
 }
 
 std::vector<int> keyFields(const TableDef& def, std::string_view key) {
@@ -192,78 +111,21 @@ std::vector<int> keyFields(const TableDef& def, std::string_view key) {
   return out;
 }
 
-std::vector<OrderCol> keyOrder(const TableDef& def, const std::vector<int>& fields) {
-  std::vector<OrderCol> cols;
-  for (int f : fields) cols.push_back({f, def.fields[static_cast<std::size_t>(f)].type == FieldType::Date});
-  cols.push_back({kId, false});
-  return cols;
+std::vector<int> withId(std::vector<int> fields) {
+  fields.push_back(kId);
+  return fields;
 }
 
-// The key's fields and order, worked out on first use.
-Names::Key& keyOf(Names& n, const TableDef& def, std::string_view key) {
-  const KeyDef& k = def.key(key);
-  Names::Key& plan = n.keys[static_cast<std::size_t>(&k - def.keys.data())];
-  if (!plan.ready) {
-    plan.fields = keyFields(def, key);
-    plan.order = keyOrder(def, plan.fields);
-    plan.ready = true;
-  }
-  return plan;
-}
-
-std::string condSql(const std::string& col, Query::Op op, bool date, bool null) {
-  using Op = Query::Op;
-  if (date && null) {
-    switch (op) {
-      case Op::Eq: case Op::Le: return col + " IS NULL";
-      case Op::Ne: case Op::Gt: return col + " IS NOT NULL";
-      case Op::Ge: return "1 = 1";
-      case Op::Lt: return "1 = 0";
-    }
-  }
-  switch (op) {
-    case Op::Eq: return col + " = ?";
-    case Op::Ne: return date ? "(" + col + " IS NULL OR " + col + " <> ?)" : col + " <> ?";
-    case Op::Ge: return col + " >= ?";
-    case Op::Gt: return col + " > ?";
-    case Op::Le: return date ? "(" + col + " IS NULL OR " + col + " <= ?)" : col + " <= ?";
-    case Op::Lt: return date ? "(" + col + " IS NULL OR " + col + " < ?)" : col + " < ?";
-  }
-  return "1 = 0";
-}
-
-int fieldOf(const TableDef& def, const std::string& name) {
-  int i = def.fieldIndex(name);
-  if (i < 0) throw std::logic_error("La tabla " + def.prefix + " no tiene el campo " + name);
-  return i;
-}
-
-// Conditions of q as "A = ? AND ...", with their values.
-// With onlyIndexed, a condition on a field outside it is written "+col" on SQLite, so that the
-// planner cannot read it through an index and reads along the index of the order instead.
-void whereOf(const TableDef& def, const Names& names, const Query& q, std::string& where,
-             std::vector<db::Value>& params, const std::vector<int>* onlyIndexed = nullptr) {
-  for (const Query::Cond& c : q.conds()) {
-    int i = fieldOf(def, c.field);
-    const FieldDef& f = def.fields[static_cast<std::size_t>(i)];
-    db::Value v = boundValue(f, c.value);
-    bool date = f.type == FieldType::Date;
-    if (!where.empty()) where += " AND ";
-    bool off = onlyIndexed && std::find(onlyIndexed->begin(), onlyIndexed->end(), i) == onlyIndexed->end();
-    where += condSql(off ? "+" + names.col(i) : names.col(i), c.op, date, isNull(v));
-    if (!isNull(v)) params.push_back(std::move(v));
-  }
-}
-
-// A key whose index gives q's order and holds none of the fields q holds equal, or nullptr.
-const KeyDef* keyOfOrder(const TableDef& def, const Query& q, const std::vector<OrderCol>& order) {
+// A key whose index gives the order and holds none of the fields the conditions hold equal,
+// or nullptr.
+const KeyDef* keyOfOrder(const TableDef& def, const Query& q, const std::vector<int>& order) {
   std::vector<int> held;
   for (const Query::Cond& c : q.conds())
     if (c.op == Query::Op::Eq) held.push_back(def.fieldIndex(c.field));
   auto isHeld = [&](int f) { return std::find(held.begin(), held.end(), f) != held.end(); };
   std::vector<int> want;
-  for (const OrderCol& c : order)
-    if (c.field != kId && !isHeld(c.field)) want.push_back(c.field);
+  for (int f : order)
+    if (f != kId && !isHeld(f)) want.push_back(f);
   if (want.empty()) return nullptr;
   for (const KeyDef& k : def.keys) {
     // Only an index the conditions do not narrow: one they do is already the planner's choice.
@@ -281,53 +143,79 @@ const KeyDef* keyOfOrder(const TableDef& def, const Query& q, const std::vector<
 
 std::atomic<ErrorReporter*> handedReporter{nullptr};
 
-// On PostgreSQL a rejected statement spoils the whole open transaction; a write inside one runs
-// under a savepoint, so that a rejected write is only reported, as on SQLite, and the caller's
-// transaction goes on.
-class WriteGuard {
- public:
-  explicit WriteGuard(db::Connection& c)
-      : c_(c), on_(c.backend() == db::Backend::PostgreSQL && c.inTransaction()) {
-    if (on_) c_.exec("SAVEPOINT qx_write");
-  }
-  void ok() {
-    if (on_) c_.exec("RELEASE SAVEPOINT qx_write");
-    on_ = false;
-  }
-  ~WriteGuard() {
-    if (on_) try {
-        c_.exec("ROLLBACK TO SAVEPOINT qx_write");
-      } catch (...) {
-      }
-  }
-
- private:
-  db::Connection& c_;
-  bool on_;
-};
-
 template <class T>
 std::vector<T> tail(const std::vector<T>& v, std::size_t from) {
   return std::vector<T>(v.begin() + static_cast<std::ptrdiff_t>(std::min(from, v.size())), v.end());
 }
 
+// One condition of a reading, its value as the column stores it.
+struct Cond {
+  int field;
+  db::Op op;
+  db::Value value;
+};
+
+// The columns read: ID, then the fields (every field when none are listed).
+std::vector<int> readColumns(const std::vector<int>& fields, std::size_t all) {
+  std::vector<int> cols{kId};
+  if (fields.empty())
+    for (std::size_t i = 0; i < all; ++i) cols.push_back(static_cast<int>(i));
+  else
+    cols.insert(cols.end(), fields.begin(), fields.end());
+  return cols;
+}
+
 }  // namespace
 
+// The table's shape for the builder and, per key, its fields and its fetch statements (one per
+// pattern of null dates among the key values).
+struct Table::Plan {
+  explicit Plan(const TableDef& def) : shape(shapeOf(def)), keys(def.keys.size()) {}
+  struct Key {
+    bool ready = false;
+    std::vector<int> fields;
+    std::vector<std::pair<std::uint64_t, std::string>> fetchSql;
+  };
+  Key& key(const TableDef& def, std::string_view name) {
+    const KeyDef& k = def.key(name);
+    Key& plan = keys[static_cast<std::size_t>(&k - def.keys.data())];
+    if (!plan.ready) {
+      plan.fields = keyFields(def, name);
+      plan.ready = true;
+    }
+    return plan;
+  }
+
+  // The fetch statements are written for one dialect; a new database may speak another.
+  void speak(const db::Dialect& d) {
+    if (dialect == &d) return;
+    for (Key& k : keys) k.fetchSql.clear();
+    dialect = &d;
+  }
+
+  db::TableShape shape;
+  std::vector<Key> keys;
+  const db::Dialect* dialect = nullptr;
+  std::vector<db::Value> params;  // reused by fetch()
+};
+
 struct Table::Reading {
-  std::string where;  // fixed conditions, "" for none
-  std::vector<db::Value> whereParams;
-  // SQLite: the same conditions kept off every index but the one giving the order (see
-  // whereOf), "" when no index gives it. Used once a long result shows that re-sorting it for
-  // each batch costs more than reading along that index.
-  std::string alongOrder;
+  std::vector<Cond> conds;
+  std::vector<int> fields;  // read only these (empty: all)
+  std::vector<int> unread;  // and clear these
+  // SQLite: the fields of the index that gives the order, when there is one; once a long result
+  // shows that re-sorting it for each batch costs more than reading along that index, the
+  // conditions on the other fields are kept off every index (steer).
+  std::vector<int> alongOrder;
+  bool canSteer = false;
   bool steer = false;
   int loads = 0;
-  std::vector<OrderCol> order;  // ends with ID, so every row has its own place
+  std::vector<int> order;  // ends with ID, so every row has its own place
   // Leading order columns the conditions hold equal: left out of the position comparison, so
   // the database can seek past the equal part of the index instead of reading it again.
   std::size_t fixed = 0;
   // Before any row is read: an inclusive lower bound on the first columns of the order.
-  std::vector<OrderCol> startCols;
+  std::vector<int> startCols;
   std::vector<db::Value> startVals;
   // The order values of the row last read.
   std::vector<db::Value> last;
@@ -337,19 +225,26 @@ struct Table::Reading {
   std::size_t rows = 0;
   std::size_t pos = 0;
   bool exhausted = false;
+
+  db::Select select(const db::TableShape& shape, bool steering) const {
+    db::Select s(shape);
+    s.columns(readColumns(fields, shape.columns.size()));
+    for (const Cond& c : conds) {
+      bool off = steering && std::find(alongOrder.begin(), alongOrder.end(), c.field) == alongOrder.end();
+      s.where(c.field, c.op, c.value, off);
+    }
+    return s;
+  }
 };
 
 Table::Table(const TableDef& def, std::shared_ptr<db::Database> db)
-    : def_(&def), fixedDb_(std::move(db)), rec_(def) {}
+    : def_(&def), fixedDb_(std::move(db)), rec_(def), plan_(std::make_unique<Plan>(def)) {}
 
 Table::~Table() = default;
 
 db::Connection& Table::conn() {
   if (fixedDb_) {
-    if (!conn_) {
-      conn_ = &fixedDb_->connection();
-      names_ = std::make_unique<Names>(*def_, conn_->backend());
-    }
+    if (!conn_) conn_ = &fixedDb_->connection();
     return *conn_;
   }
   std::uint64_t g = databaseGeneration();
@@ -358,7 +253,6 @@ db::Connection& Table::conn() {
   if (!conn_ || g != dbGeneration_) {
     conn_ = &database()->connection();
     dbGeneration_ = g;
-    names_ = std::make_unique<Names>(*def_, conn_->backend());
   }
   return *conn_;
 }
@@ -374,39 +268,42 @@ bool Table::failQuery(const db::Error& e) {
   return false;
 }
 
+bool Table::failWrite(const db::Error& e, int code, const std::string& what) {
+  if (e.unavailable()) stopQuery(def_->prefix, e.what());
+  else tableErrorReporter().report(e.uniqueViolation() ? kDuplicateKey : code, what + ": " + e.what());
+  return false;
+}
+
 void Table::setBatchSize(int n) { batch_ = n < 1 ? 1 : n; }
 
 bool Table::fetch(std::string_view key) {
-  db::Connection& c = conn();
-  Names& n = *names_;
-  Names::Key& k = keyOf(n, *def_, key);
-  std::vector<db::Value>& params = params_;
-  params.clear();
-  std::uint64_t nulls = 0;
-  for (std::size_t i = 0; i < k.fields.size(); ++i) {
-    params.push_back(rec_.value(k.fields[i]));
-    if (isNull(params.back())) {
-      nulls |= std::uint64_t{1} << (i % 64);
-      params.pop_back();
-    }
-  }
-  const std::string* sql = nullptr;
-  for (const auto& [mask, text] : k.fetchSql)
-    if (mask == nulls) sql = &text;
-  if (!sql) {
-    std::string text = n.select + " WHERE ";
-    for (std::size_t i = 0; i < k.fields.size(); ++i) {
-      if (i) text += " AND ";
-      text += n.col(k.fields[i]) + ((nulls >> (i % 64)) & 1 ? " IS NULL" : " = ?");
-    }
-    text += orderClause(n, k.order, false) + " LIMIT 1";
-    k.fetchSql.emplace_back(nulls, std::move(text));
-    sql = &k.fetchSql.back().second;
-  }
   try {
+    db::Connection& c = conn();
+    plan_->speak(c.dialect());
+    Plan::Key& k = plan_->key(*def_, key);
+    std::vector<db::Value>& params = plan_->params;
+    params.clear();
+    std::uint64_t nulls = 0;
+    for (std::size_t i = 0; i < k.fields.size(); ++i) {
+      db::Value v = rec_.value(k.fields[i]);
+      if (isNull(v)) nulls |= std::uint64_t{1} << (i % 64);
+      else params.push_back(std::move(v));
+    }
+    params.emplace_back(std::int64_t{1});
+    const std::string* sql = nullptr;
+    for (const auto& [mask, text] : k.fetchSql)
+      if (mask == nulls) sql = &text;
+    if (!sql) {
+      db::Select s(plan_->shape);
+      for (std::size_t i = 0; i < k.fields.size(); ++i)
+        s.where(k.fields[i], db::Op::Eq, (nulls >> (i % 64)) & 1 ? db::Value() : db::Value(std::string()));
+      s.orderBy(withId(k.fields)).limit(1);
+      k.fetchSql.emplace_back(nulls, s.build(c.dialect()).sql);
+      sql = &k.fetchSql.back().second;
+    }
     auto cur = c.query(*sql, params);
     if (!cur->next()) return false;
-    loadRow(*cur, rec_);
+    loadRow(*cur, rec_, {});
     return true;
   } catch (const db::Error& e) {
     return failQuery(e);
@@ -414,72 +311,57 @@ bool Table::fetch(std::string_view key) {
 }
 
 void Table::set(std::string_view key, int leadingFields) {
-  conn();
-  const Names::Key& k = keyOf(*names_, *def_, key);
-  const std::vector<int>& fields = k.fields;
+  const Plan::Key& k = plan_->key(*def_, key);
   auto r = newReading();
-  r->order = k.order;
-  std::size_t n = leadingFields < 0 ? fields.size() : std::min<std::size_t>(leadingFields, fields.size());
+  r->order = withId(k.fields);
+  std::size_t n = leadingFields < 0 ? k.fields.size() : std::min<std::size_t>(leadingFields, k.fields.size());
   for (std::size_t i = 0; i < n; ++i) {
-    r->startCols.push_back(r->order[i]);
-    r->startVals.push_back(rec_.value(fields[i]));
+    r->startCols.push_back(k.fields[i]);
+    r->startVals.push_back(rec_.value(k.fields[i]));
   }
   reading_ = std::move(r);
 }
 
 void Table::scan(std::string_view key, int n) {
-  conn();
-  const Names::Key& k = keyOf(*names_, *def_, key);
-  const std::vector<int>& fields = k.fields;
-  if (n < 1 || n > static_cast<int>(fields.size()))
+  const Plan::Key& k = plan_->key(*def_, key);
+  if (n < 1 || n > static_cast<int>(k.fields.size()))
     throw std::logic_error("scan de " + def_->prefix + " con " + std::to_string(n) + " campos de llave");
   auto r = newReading();
-  r->order = k.order;
+  r->order = withId(k.fields);
   for (int i = 0; i < n; ++i) {
-    const std::string& col = names_->col(fields[i]);
-    db::Value v = rec_.value(fields[i]);
-    if (!r->where.empty()) r->where += " AND ";
+    r->conds.push_back({k.fields[static_cast<std::size_t>(i)], db::Op::Eq, rec_.value(k.fields[static_cast<std::size_t>(i)])});
     ++r->fixed;
-    if (isNull(v)) {
-      r->where += col + " IS NULL";
-    } else {
-      r->where += col + " = ?";
-      r->whereParams.push_back(std::move(v));
-    }
   }
   reading_ = std::move(r);
 }
 
 void Table::setNatural() {
   auto r = newReading();
-  r->order = {{kId, false}};
+  r->order = {kId};
   reading_ = std::move(r);
 }
 
 void Table::query(const Query& q) {
   auto r = newReading();
-  conn();
-  whereOf(*def_, *names_, q, r->where, r->whereParams);
-  if (!q.orderKey().empty())
-    for (int f : keyFields(*def_, q.orderKey()))
-      r->order.push_back({f, def_->fields[static_cast<std::size_t>(f)].type == FieldType::Date});
-  for (const std::string& name : q.order()) {
-    int f = fieldOf(*def_, name);
-    r->order.push_back({f, def_->fields[static_cast<std::size_t>(f)].type == FieldType::Date});
+  for (const Query::Cond& c : q.conds()) {
+    int i = fieldOf(*def_, c.field);
+    r->conds.push_back({i, c.op, boundValue(def_->fields[static_cast<std::size_t>(i)], c.value)});
   }
-  r->order.push_back({kId, false});
-  if (!names_->pg && !r->where.empty()) {
+  for (const std::string& name : q.columns()) r->fields.push_back(fieldOf(*def_, name));
+  r->unread = unreadFields(*def_, r->fields);
+  if (!q.orderKey().empty()) r->order = keyFields(*def_, q.orderKey());
+  for (const std::string& name : q.order()) r->order.push_back(fieldOf(*def_, name));
+  r->order.push_back(kId);
+  if (!r->conds.empty()) {
     if (const KeyDef* k = keyOfOrder(*def_, q, r->order)) {
-      std::vector<int> indexed = keyFields(*def_, k->name);
-      std::vector<db::Value> same;
-      whereOf(*def_, *names_, q, r->alongOrder, same, &indexed);
+      r->alongOrder = keyFields(*def_, k->name);
+      r->canSteer = true;
     }
   }
   while (r->fixed + 1 < r->order.size()) {
-    int f = r->order[r->fixed].field;
+    int f = r->order[r->fixed];
     bool held = false;
-    for (const Query::Cond& c : q.conds())
-      held |= c.op == Query::Op::Eq && def_->fieldIndex(c.field) == f;
+    for (const Cond& c : r->conds) held |= c.op == db::Op::Eq && c.field == f;
     if (!held) break;
     ++r->fixed;
   }
@@ -490,37 +372,30 @@ bool Table::loadBatch() {
   Reading& r = *reading_;
   r.rows = 0;
   r.pos = 0;
-  db::Connection& c = conn();
-  const Names& n = *names_;
-  std::string sql = n.select;
-  std::vector<db::Value> params = r.whereParams;
-  std::string cond = r.steer ? r.alongOrder : r.where;
-  auto addCompare = [&](const std::vector<OrderCol>& cols, const std::vector<db::Value>& vals, Cmp cmp) {
-    if (cols.empty()) return;
-    if (!cond.empty()) cond += " AND ";
-    appendCompare(cond, params, n, cols, vals, cmp);
-  };
-  if (r.hasLast) addCompare(tail(r.order, r.fixed), tail(r.last, r.fixed), Cmp::Gt);
-  else addCompare(r.startCols, r.startVals, Cmp::Ge);
-  if (!cond.empty()) sql += " WHERE " + cond;
-  sql += orderClause(n, r.order, false) + " LIMIT ?";
-  params.emplace_back(static_cast<std::int64_t>(batch_));
   try {
-    auto cur = c.query(sql, params);
+    db::Connection& c = conn();
+    db::Select s = r.select(plan_->shape, r.steer);
+    if (r.hasLast) s.position(tail(r.order, r.fixed), tail(r.last, r.fixed), db::Op::Gt);
+    else if (!r.startCols.empty()) s.position(r.startCols, r.startVals, db::Op::Ge);
+    s.orderBy(r.order).limit(batch_);
+    auto cur = c.query(s.build(c.dialect()));
     while (cur->next()) {
       if (r.rows == r.batch.size()) r.batch.emplace_back(*def_);
-      loadRow(*cur, r.batch[r.rows++]);
+      loadRow(*cur, r.batch[r.rows++], r.fields, r.unread);
     }
-    if (++r.loads == 1 && static_cast<int>(r.rows) == batch_ && !r.alongOrder.empty()) {
+    cur.reset();
+    if (++r.loads == 1 && static_cast<int>(r.rows) == batch_ && r.canSteer) {
       // Each batch of the planner's choice reads and sorts every selected row again; reading
       // along the order's index costs one pass over the table for the whole reading.
-      std::string est = "SELECT COUNT(*), (SELECT MAX(" + n.id + ") FROM " + n.table + ") FROM " + n.table +
-                        " WHERE " + r.where;
-      auto e = c.query(est, r.whereParams);
-      if (e->next()) {
-        double selected = static_cast<double>(e->integer(0)), all = static_cast<double>(e->integer(1));
-        r.steer = selected * selected > 2.0 * batch_ * all;
-      }
+      db::Select selected = r.select(plan_->shape, false);
+      selected.count();
+      auto n = c.query(selected.build(c.dialect()));
+      double chosen = n->next() ? static_cast<double>(n->integer(0)) : 0;
+      n.reset();
+      auto m = c.query(db::Select(plan_->shape).max(kId).build(c.dialect()));
+      double all = m->next() ? static_cast<double>(m->integer(0)) : 0;
+      // Only SQLite's planner is steered; PostgreSQL ignores the hint.
+      r.steer = chosen * chosen > 2.0 * batch_ * all;
     }
   } catch (const db::Error& e) {
     r.rows = 0;
@@ -548,24 +423,19 @@ bool Table::next() {
 bool Table::previous() {
   if (!reading_) return false;
   Reading& r = *reading_;
-  db::Connection& c = conn();
-  const Names& n = *names_;
-  std::string sql = n.select;
-  std::vector<db::Value> params = r.whereParams;
-  std::string cond = r.where;
   const auto cols = r.hasLast ? tail(r.order, r.fixed) : r.startCols;
   const auto vals = r.hasLast ? tail(r.last, r.fixed) : r.startVals;
   if (cols.empty()) return false;  // before the first row already
-  if (!cond.empty()) cond += " AND ";
-  appendCompare(cond, params, n, cols, vals, Cmp::Lt);
-  sql += " WHERE " + cond + orderClause(n, r.order, true) + " LIMIT 1";
   try {
-    auto cur = c.query(sql, params);
+    db::Connection& c = conn();
+    db::Select s = r.select(plan_->shape, false);
+    s.position(cols, vals, db::Op::Lt).orderBy(r.order, true).limit(1);
+    auto cur = c.query(s.build(c.dialect()));
     if (!cur->next()) return false;
     Record row(*def_);
-    loadRow(*cur, row);
+    loadRow(*cur, row, r.fields, r.unread);
     r.last.clear();
-    for (const OrderCol& oc : r.order) r.last.push_back(orderValue(row, oc));
+    for (int f : r.order) r.last.push_back(orderValue(row, f));
     r.hasLast = true;
     r.rows = 0;
     r.pos = 0;
@@ -578,25 +448,23 @@ bool Table::previous() {
 }
 
 bool Table::add() {
-  db::Connection& c = conn();
-  std::string sql = "INSERT INTO " + names_->table + " (";
-  std::vector<db::Value> params;
-  for (int i = 0; i < rec_.fieldCount(); ++i) {
-    sql += (i ? ", " : "") + names_->col(i);
-    params.push_back(rec_.value(i));
-  }
-  sql += ") VALUES (";
-  for (int i = 0; i < rec_.fieldCount(); ++i) sql += i ? ", ?" : "?";
-  sql += ")";
   try {
-    WriteGuard guard(c);
-    rec_.setId(c.insertReturningId(sql, params));
+    db::Connection& c = conn();
+    db::Statement s = db::Insert(plan_->shape).returning({kId}).build(c.dialect());
+    for (int i = 0; i < rec_.fieldCount(); ++i) s.params.push_back(rec_.value(i));
+    db::StatementGuard guard(c);
+    std::int64_t id = 0;
+    {
+      auto cur = c.query(s);
+      if (cur->next()) id = cur->integer(0);
+      while (cur->next()) {
+      }
+    }
     guard.ok();
+    rec_.setId(id);
     return true;
   } catch (const db::Error& e) {
-    tableErrorReporter().report(e.uniqueViolation() ? kDuplicateKey : kWriteFailed,
-                                "NO SE PUDO AGREGAR EL REGISTRO EN " + def_->prefix + ": " + e.what());
-    return false;
+    return failWrite(e, kWriteFailed, "NO SE PUDO AGREGAR EL REGISTRO EN " + def_->prefix);
   }
 }
 
@@ -605,18 +473,15 @@ bool Table::put() {
     tableErrorReporter().report(kRecordNotAvailable, "NO HAY REGISTRO ACTUAL PARA ACTUALIZAR EN " + def_->prefix);
     return false;
   }
-  db::Connection& c = conn();
-  std::string sql = "UPDATE " + names_->table + " SET ";
-  std::vector<db::Value> params;
-  for (int i = 0; i < rec_.fieldCount(); ++i) {
-    sql += (i ? ", " : "") + names_->col(i) + " = ?";
-    params.push_back(rec_.value(i));
-  }
-  sql += " WHERE " + names_->id + " = ?";
-  params.emplace_back(rec_.id());
   try {
-    WriteGuard guard(c);
-    std::int64_t n = c.execute(sql, params);
+    db::Connection& c = conn();
+    db::Update u(plan_->shape);
+    for (int i = 0; i < rec_.fieldCount(); ++i) u.set(i);
+    db::Statement s = u.where(kId).build(c.dialect());
+    for (int i = 0; i < rec_.fieldCount(); ++i) s.params.push_back(rec_.value(i));
+    s.params.emplace_back(rec_.id());
+    db::StatementGuard guard(c);
+    std::int64_t n = c.execute(s);
     guard.ok();
     if (n == 0) {
       tableErrorReporter().report(kRecordNotAvailable, "EL REGISTRO YA NO EXISTE EN " + def_->prefix);
@@ -624,9 +489,7 @@ bool Table::put() {
     }
     return true;
   } catch (const db::Error& e) {
-    tableErrorReporter().report(e.uniqueViolation() ? kDuplicateKey : kWriteFailed,
-                                "NO SE PUDO ACTUALIZAR EL REGISTRO EN " + def_->prefix + ": " + e.what());
-    return false;
+    return failWrite(e, kWriteFailed, "NO SE PUDO ACTUALIZAR EL REGISTRO EN " + def_->prefix);
   }
 }
 
@@ -662,9 +525,10 @@ bool Table::del() {
   }
   try {
     db::Connection& c = conn();
-    std::string sql = "DELETE FROM " + names_->table + " WHERE " + names_->id + " = ?";
-    WriteGuard guard(c);
-    std::int64_t n = c.execute(sql, {db::Value(rec_.id())});
+    db::Statement s = db::deleteWhere(c.dialect(), plan_->shape, {kId});
+    s.params.emplace_back(rec_.id());
+    db::StatementGuard guard(c);
+    std::int64_t n = c.execute(s);
     guard.ok();
     if (n == 0) {
       tableErrorReporter().report(kRecordNotAvailable, "EL REGISTRO YA NO EXISTE EN " + def_->prefix);
@@ -673,27 +537,161 @@ bool Table::del() {
     rec_.setId(0);
     return true;
   } catch (const db::Error& e) {
-    tableErrorReporter().report(kWriteFailed, "NO SE PUDO BORRAR EL REGISTRO EN " + def_->prefix + ": " + e.what());
-    return false;
+    return failWrite(e, kWriteFailed, "NO SE PUDO BORRAR EL REGISTRO EN " + def_->prefix);
   }
 }
 
 std::int64_t Table::count() { return count(Query()); }
 
 std::int64_t Table::count(const Query& q) {
-  std::string where;
-  std::vector<db::Value> params;
-  db::Connection& c = conn();
-  whereOf(*def_, *names_, q, where, params);
-  std::string sql = "SELECT COUNT(*) FROM " + names_->table;
-  if (!where.empty()) sql += " WHERE " + where;
   try {
-    auto cur = c.query(sql, params);
+    db::Connection& c = conn();
+    db::Select s(plan_->shape);
+    s.count();
+    for (const Query::Cond& cond : q.conds()) {
+      int i = fieldOf(*def_, cond.field);
+      s.where(i, cond.op, boundValue(def_->fields[static_cast<std::size_t>(i)], cond.value));
+    }
+    auto cur = c.query(s.build(c.dialect()));
     return cur->next() ? cur->integer(0) : 0;
   } catch (const db::Error& e) {
     failQuery(e);
     return 0;
   }
+}
+
+struct KeyedLookup::Impl {
+  Impl(const TableDef& d, std::string_view key, const std::vector<std::string>& names, int blockRows)
+      : def(d), shape(shapeOf(d)), keyFields(dict::keyFields(d, key)), fields(keyFields), block(blockRows < 1 ? 1 : blockRows),
+        from(d) {
+    for (const std::string& n : names) {
+      int f = fieldOf(d, n);
+      if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
+    }
+  }
+
+  // Key order of two buffers: texts byte-wise (they hold no trailing blanks), numbers and dates
+  // (0, no date, first) by value.
+  int compare(const Record& a, const Record& b) const {
+    for (int f : keyFields) {
+      switch (def.fields[static_cast<std::size_t>(f)].type) {
+        case FieldType::Text: {
+          int c = a.text(f).compare(b.text(f));
+          if (c) return c < 0 ? -1 : 1;
+          break;
+        }
+        case FieldType::Real:
+          if (a.real(f) != b.real(f)) return a.real(f) < b.real(f) ? -1 : 1;
+          break;
+        case FieldType::Date:
+          if (a.date(f) != b.date(f)) return a.date(f) < b.date(f) ? -1 : 1;
+          break;
+        case FieldType::Long:
+          if (a.lng(f) != b.lng(f)) return a.lng(f) < b.lng(f) ? -1 : 1;
+          break;
+        case FieldType::Flag:
+          if (a.flag(f) != b.flag(f)) return a.flag(f) < b.flag(f) ? -1 : 1;
+          break;
+      }
+    }
+    return 0;
+  }
+
+  bool covers(const Record& probe) const {
+    if (!loaded || compare(probe, from) < 0) return false;
+    return complete || (!rows.empty() && compare(probe, rows.back()) < 0);
+  }
+
+  void memoKey(const Record& probe, std::string& k) const {
+    k.clear();
+    for (int f : keyFields) {
+      db::Value v = probe.value(f);
+      if (auto* s = std::get_if<std::string>(&v)) k += *s;
+      else if (auto* n = std::get_if<std::int64_t>(&v)) k += std::to_string(*n);
+      else if (auto* d = std::get_if<double>(&v)) k += std::to_string(*d);
+      k += '\x1f';
+    }
+  }
+
+  // The block of rows from probe's key on. False when the database rejected the read.
+  bool load(const Record& probe) {
+    loaded = complete = false;
+    rows.clear();
+    try {
+      db::Connection& c = database()->connection();
+      std::vector<db::Value> vals;
+      for (int f : keyFields) vals.push_back(probe.value(f));
+      db::Select s(shape);
+      s.columns(readColumns(fields, 0)).position(keyFields, vals, db::Op::Ge).orderBy(withId(keyFields)).limit(block);
+      auto cur = c.query(s.build(c.dialect()));
+      while (cur->next()) {
+        rows.emplace_back(def);
+        loadRow(*cur, rows.back(), fields);
+      }
+    } catch (const db::Error& e) {
+      rows.clear();
+      stopQuery(def.prefix, e.what());
+      return false;
+    }
+    from.assign(probe);
+    complete = static_cast<int>(rows.size()) < block;
+    loaded = true;
+    return true;
+  }
+
+  const Record* inBlock(const Record& probe) const {
+    auto it = std::lower_bound(rows.begin(), rows.end(), probe,
+                               [this](const Record& r, const Record& p) { return compare(r, p) < 0; });
+    return it != rows.end() && compare(*it, probe) == 0 ? &*it : nullptr;
+  }
+
+  const TableDef& def;
+  db::TableShape shape;
+  std::vector<int> keyFields;
+  std::vector<int> fields;  // key fields first, then the others asked for
+  int block;
+  std::vector<Record> rows;
+  Record from;
+  bool loaded = false, complete = false;
+  // Answers that took a read of their own; kept apart from the block, which moves on.
+  static constexpr std::size_t kMemo = 4096;
+  std::unordered_map<std::string, std::optional<Record>> memo;
+  std::string memoBuf;
+  // The key found last and its answer: rows come in runs of one key.
+  Record lastKey{def};
+  const Record* lastAnswer = nullptr;
+  bool hasLast = false;
+};
+
+KeyedLookup::KeyedLookup(const TableDef& def, std::string_view key, std::vector<std::string> fields, int block)
+    : probe_(def), impl_(std::make_unique<Impl>(def, key, fields, block)) {}
+
+KeyedLookup::~KeyedLookup() = default;
+
+const Record* KeyedLookup::find() {
+  Impl& m = *impl_;
+  if (m.hasLast && m.compare(probe_, m.lastKey) == 0) return m.lastAnswer;
+  const Record* r = nullptr;
+  if (m.covers(probe_)) {
+    r = m.inBlock(probe_);
+  } else {
+    m.memoKey(probe_, m.memoBuf);
+    if (auto it = m.memo.find(m.memoBuf); it != m.memo.end()) {
+      r = it->second ? &*it->second : nullptr;
+    } else {
+      m.hasLast = false;
+      if (!m.load(probe_)) return nullptr;
+      r = m.inBlock(probe_);
+      if (m.memo.size() >= Impl::kMemo) m.memo.clear();
+      auto& slot = m.memo[m.memoBuf];
+      if (r) slot.emplace(*r);
+      r = slot ? &*slot : nullptr;
+    }
+  }
+  m.lastKey.assign(probe_);
+  m.lastAnswer = r;
+  m.hasLast = true;
+  return r;
 }
 
 Table& table(const TableDef& def) {

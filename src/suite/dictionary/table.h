@@ -10,7 +10,8 @@
 //     read forward; the caller stops when the leading fields change;
 //   - scan(key, n) then next(): the rows whose first n key fields equal the buffer's, in key order;
 //   - setNatural() then next(): every row in the order it was added (by `ID`);
-//   - query(Query) then next(): conditions on named columns, in a named order.
+//   - query(Query) then next(): conditions on named columns, in a named order, optionally
+//     reading only some columns (the other fields of the buffer are then cleared).
 // next() and previous() load the row into the buffer; at either end they return false and leave
 // the buffer unchanged. The read position is kept apart from the buffer: the caller may change
 // the buffer (or fetch on the same table) between two next() calls.
@@ -20,7 +21,9 @@
 //
 // A query or read the database rejects stops the module (qx::fatalStop) with
 // "ERROR EN CONSULTA DE <table>" and the database's message; when the user goes on, the read
-// yields no row. A rejected write is reported through sharedErrorReporter() and returns false.
+// yields no row. A rejected write is reported through sharedErrorReporter() and returns false;
+// a write that fails because the database is busy or gone stops the module the same way as a
+// rejected query and returns false.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -47,7 +50,7 @@ enum TableError : int {
 // every value is bound as a parameter.
 class Query {
  public:
-  enum class Op { Eq, Ne, Ge, Gt, Le, Lt };
+  using Op = db::Op;
   struct Cond {
     std::string field;
     Op op;
@@ -70,10 +73,16 @@ class Query {
     orderKey_ = std::string(key);
     return *this;
   }
+  // Reads only these fields (and ID); the buffer's other fields are cleared.
+  Query& columns(std::vector<std::string> fields) {
+    columns_ = std::move(fields);
+    return *this;
+  }
 
   const std::vector<Cond>& conds() const { return conds_; }
   const std::vector<std::string>& order() const { return order_; }
   const std::string& orderKey() const { return orderKey_; }
+  const std::vector<std::string>& columns() const { return columns_; }
 
  private:
   Query& add(std::string_view f, Op op, db::Value v) {
@@ -83,6 +92,7 @@ class Query {
   std::vector<Cond> conds_;
   std::vector<std::string> order_;
   std::string orderKey_;
+  std::vector<std::string> columns_;
 };
 
 class Table {
@@ -149,10 +159,12 @@ class Table {
 
  private:
   struct Reading;
+  struct Plan;
   db::Connection& conn();
   bool loadBatch();
   std::unique_ptr<Reading> newReading();
   bool failQuery(const db::Error& e);
+  bool failWrite(const db::Error& e, int code, const std::string& what);
 
   const TableDef* def_;
   std::shared_ptr<db::Database> fixedDb_;
@@ -161,13 +173,33 @@ class Table {
   Record rec_;
   int batch_ = 500;
   std::unique_ptr<Reading> reading_;
-  std::vector<db::Value> params_;  // reused by fetch()
+  std::unique_ptr<Plan> plan_;
+};
 
+// A look-up by one key of a table for a whole run, reading only the given fields (and the key's):
+// a miss reads the next block of rows in key order from that key value on, and the keys up to
+// the end of the block are answered from it (found or not) without another round trip; keys
+// looked up outside the block are remembered. Meant for a run inside one snapshot
+// (db::TxMode::Snapshot), where a key always gives the same answer.
+// Errors go to the fatal stop as the table's reads do, and find nothing.
+class KeyedLookup {
  public:
-  struct Names;  // SQL spelling of the table's names; internal
+  // REQUIRES: def outlives the object; the key and the fields exist.
+  KeyedLookup(const TableDef& def, std::string_view key, std::vector<std::string> fields, int block = 512);
+  ~KeyedLookup();
+  KeyedLookup(const KeyedLookup&) = delete;
+  KeyedLookup& operator=(const KeyedLookup&) = delete;
+
+  // Fill the key fields here, then find().
+  Record& key() { return probe_; }
+  // The first row (in key order, then ID) whose key fields equal key()'s, with texts compared
+  // without trailing blanks; nullptr when there is none. Valid until the next find().
+  const Record* find();
 
  private:
-  std::unique_ptr<Names> names_;
+  struct Impl;
+  Record probe_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // The calling thread's access object of a table of allTables() (case-insensitive prefix).

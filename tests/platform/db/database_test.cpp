@@ -88,10 +88,12 @@ TEST_P(DatabaseTest, DisplayNameLeavesOutThePassword) {
 
 TEST_P(DatabaseTest, BindsEveryKindAndReadsItBack) {
   Connection& c = db().connection();
-  std::int64_t id1 = c.insertReturningId("INSERT INTO T (K, X, D) VALUES (?, ?, ?)",
-                                         {std::string("a'?b"), 0.1 + 0.2, std::string("2024-02-29")});
-  std::int64_t id2 = c.insertReturningId("INSERT INTO T (K, X, D) VALUES (?, ?, ?)",
-                                         {std::string("b"), std::int64_t{-7}, Value()});
+  auto insert = [&c](std::vector<Value> v) {
+    auto cur = c.query("INSERT INTO T (K, X, D) VALUES (?, ?, ?) RETURNING ID", v);
+    return cur->next() ? cur->integer(0) : 0;
+  };
+  std::int64_t id1 = insert({std::string("a'?b"), 0.1 + 0.2, std::string("2024-02-29")});
+  std::int64_t id2 = insert({std::string("b"), std::int64_t{-7}, Value()});
   EXPECT_GT(id2, id1);
   auto cur = c.query("SELECT ID, K, X, D FROM T WHERE K <> '?' ORDER BY K");
   ASSERT_TRUE(cur->next());

@@ -65,7 +65,6 @@ TEST_P(MigrationsTest, OlderDatabaseGainsNewTablesColumnsAndKeys) {
 }
 
 TEST_P(MigrationsTest, ColumnsKeepTheirWidthsAndTypes) {
-  EXPECT_EQ(columnType(GetParam(), {"A", FieldType::Text, 12}).rfind("VARCHAR(12)", 0), 0u);
   ensureSchema(db(), {testing::tinyTable()});
   db::Connection& c = db().connection();
   if (GetParam() == db::Backend::PostgreSQL) {
