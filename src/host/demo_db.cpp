@@ -14,6 +14,7 @@
 
 #include "platform/core/date.h"
 #include "platform/core/text.h"
+#include "platform/db/statement.h"
 #include "suite/dictionary/migrations.h"
 #include "suite/dictionary/schema.h"
 
@@ -992,14 +993,8 @@ std::vector<std::string> existingPayrollTables(db::Database& database) {
   for (const dict::TableDef& t : dict::allTables()) names.push_back(t.prefix);
   names.push_back("QXSCHEMA");
   std::vector<std::string> found;
-  for (const std::string& n : names) {
-    auto cur = c.backend() == db::Backend::PostgreSQL
-                   ? c.query("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
-                             "AND table_name = ?", {Value(lower(n))})
-                   : c.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
-                             {Value(n)});
-    if (cur->next()) found.push_back(n);
-  }
+  for (const std::string& n : names)
+    if (db::tableExists(c, n)) found.push_back(n);
   return found;
 }
 
@@ -1007,8 +1002,7 @@ void dropPayrollTables(db::Database& database) {
   std::vector<std::string> tables = existingPayrollTables(database);
   db::Connection& c = database.connection();
   db::Transaction tx(c);
-  for (const std::string& t : tables)
-    c.exec("DROP TABLE IF EXISTS " + t + (c.backend() == db::Backend::PostgreSQL ? " CASCADE" : ""));
+  for (const std::string& t : tables) c.exec(db::dropTable(c.dialect(), t).sql);
   tx.commit();
 }
 
