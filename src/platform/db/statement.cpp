@@ -246,16 +246,16 @@ Statement Insert::build(const Dialect& d) const {
   return s;
 }
 
-Update& Update::set(int col) {
-  sets_.emplace_back(col, false);
+Update& Update::set(int col, Value v) {
+  sets_.push_back({col, false, std::move(v)});
   return *this;
 }
 Update& Update::increment(int col) {
-  sets_.emplace_back(col, true);
+  sets_.push_back({col, true, Value()});
   return *this;
 }
-Update& Update::where(int col) {
-  where_.push_back(col);
+Update& Update::where(int col, Op op, Value v) {
+  where_.push_back({col, op, std::move(v)});
   return *this;
 }
 Update& Update::returning(std::vector<int> cols) {
@@ -268,11 +268,12 @@ Statement Update::build(const Dialect& d) const {
   Statement s;
   s.sql = "UPDATE " + w.table() + " SET ";
   for (std::size_t i = 0; i < sets_.size(); ++i) {
-    const std::string c = w.plain(sets_[i].first);
-    s.sql += (i ? ", " : "") + c + (sets_[i].second ? " = " + c + " + 1" : " = ?");
+    const std::string c = w.plain(sets_[i].col);
+    s.sql += (i ? ", " : "") + c + (sets_[i].increment ? " = " + c + " + 1" : " = ?");
+    if (!sets_[i].increment) s.params.push_back(sets_[i].v);
   }
   for (std::size_t i = 0; i < where_.size(); ++i)
-    s.sql += (i ? " AND " : " WHERE ") + w.lhs(where_[i]) + " = " + w.ph(where_[i]);
+    s.sql += (i ? " AND " : " WHERE ") + w.cond(where_[i].col, where_[i].op, where_[i].v, false, s.params);
   s.sql += returningOf(w, returning_);
   return s;
 }

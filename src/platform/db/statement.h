@@ -124,23 +124,32 @@ class Insert {
   std::vector<int> returning_;
 };
 
-// UPDATE of the rows the conditions select. Parameters: the set values, then the conditions.
+// UPDATE of the rows the conditions select (compared as Select::where does).
 class Update {
  public:
   explicit Update(const TableShape& shape) : t_(shape) {}
-  // col = ? (values bound in the order set() was called).
-  Update& set(int col);
+  // col = v.
+  Update& set(int col, Value v);
   // col = col + 1.
   Update& increment(int col);
-  // Equality only: the rows an update touches are named, never ranged.
-  Update& where(int col);
+  Update& where(int col, Op op, Value v);
   Update& returning(std::vector<int> cols);
   Statement build(const Dialect& d) const;
 
  private:
+  struct Set {
+    int col;
+    bool increment;
+    Value v;
+  };
+  struct Cond {
+    int col;
+    Op op;
+    Value v;
+  };
   const TableShape& t_;
-  std::vector<std::pair<int, bool>> sets_;  // column, increment
-  std::vector<int> where_;
+  std::vector<Set> sets_;
+  std::vector<Cond> where_;
   std::vector<int> returning_;
 };
 

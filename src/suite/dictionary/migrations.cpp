@@ -61,9 +61,7 @@ const std::vector<Migration>& migrations() {
 }
 
 void setVersion(db::Connection& c, int v) {
-  db::Statement s = db::Update(versionTable()).set(0).build(c.dialect());
-  s.params = {db::Value(static_cast<std::int64_t>(v))};
-  c.execute(s);
+  c.execute(db::Update(versionTable()).set(0, static_cast<std::int64_t>(v)).build(c.dialect()));
 }
 
 }  // namespace

@@ -475,11 +475,7 @@ bool Table::put() {
   }
   try {
     db::Connection& c = conn();
-    db::Update u(plan_->shape);
-    for (int i = 0; i < rec_.fieldCount(); ++i) u.set(i);
-    db::Statement s = u.where(kId).build(c.dialect());
-    for (int i = 0; i < rec_.fieldCount(); ++i) s.params.push_back(rec_.value(i));
-    s.params.emplace_back(rec_.id());
+    db::Statement s = updateOfBuffer().build(c.dialect());
     db::StatementGuard guard(c);
     std::int64_t n = c.execute(s);
     guard.ok();
@@ -495,27 +491,29 @@ bool Table::put() {
 
 Table::PutIf Table::putIf(const Query& still) {
   if (rec_.id() <= 0) return PutIf::Unmet;
-  db::Connection& c = conn();
-  std::string sql = "UPDATE " + names_->table + " SET ";
-  std::vector<db::Value> params;
-  for (int i = 0; i < rec_.fieldCount(); ++i) {
-    sql += (i ? ", " : "") + names_->col(i) + " = ?";
-    params.push_back(rec_.value(i));
-  }
-  std::string where = names_->id + " = ?";
-  params.emplace_back(rec_.id());
-  whereOf(*def_, *names_, still, where, params);
-  sql += " WHERE " + where;
   try {
-    WriteGuard guard(c);
-    std::int64_t n = c.execute(sql, params);
+    db::Connection& c = conn();
+    db::Update u = updateOfBuffer();
+    for (const Query::Cond& cond : still.conds()) {
+      int i = fieldOf(*def_, cond.field);
+      u.where(i, cond.op, boundValue(def_->fields[static_cast<std::size_t>(i)], cond.value));
+    }
+    db::Statement s = u.build(c.dialect());
+    db::StatementGuard guard(c);
+    std::int64_t n = c.execute(s);
     guard.ok();
     return n == 0 ? PutIf::Unmet : PutIf::Written;
   } catch (const db::Error& e) {
-    tableErrorReporter().report(e.uniqueViolation() ? kDuplicateKey : kWriteFailed,
-                                "NO SE PUDO ACTUALIZAR EL REGISTRO EN " + def_->prefix + ": " + e.what());
+    failWrite(e, kWriteFailed, "NO SE PUDO ACTUALIZAR EL REGISTRO EN " + def_->prefix);
     return PutIf::Rejected;
   }
+}
+
+db::Update Table::updateOfBuffer() const {
+  db::Update u(plan_->shape);
+  for (int i = 0; i < rec_.fieldCount(); ++i) u.set(i, rec_.value(i));
+  u.where(kId, db::Op::Eq, rec_.id());
+  return u;
 }
 
 bool Table::del() {

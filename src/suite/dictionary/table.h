@@ -165,6 +165,8 @@ class Table {
   std::unique_ptr<Reading> newReading();
   bool failQuery(const db::Error& e);
   bool failWrite(const db::Error& e, int code, const std::string& what);
+  // Every field of the buffer into the row it came from.
+  db::Update updateOfBuffer() const;
 
   const TableDef* def_;
   std::shared_ptr<db::Database> fixedDb_;
