@@ -98,7 +98,7 @@ int runCommand(const HostOptions& opts, const std::vector<std::string>& args, st
     ~DatabaseScope() { dict::useDatabase(nullptr); }
   } dbScope;
   try {
-    dict::useDatabase(db::open(opts.db));
+    dict::useDatabase(db::open(opts.db, db::OpenMode::Existing));
   } catch (const std::exception& e) {
     err << "No se pudo abrir la base de datos: " << e.what() << "\n";
     return 1;

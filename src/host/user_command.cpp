@@ -277,7 +277,7 @@ int userCommand(const HostOptions& opts, const std::vector<std::string>& args, U
   }
   int rc = 1;
   try {
-    std::shared_ptr<db::Database> database = db::open(opts.db);
+    std::shared_ptr<db::Database> database = db::open(opts.db, db::OpenMode::Existing);
     dict::ensureSchema(*database);
     dict::useDatabase(database);
     try {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/user_command.h"
 #include "suite/dictionary/database.h"
 #include "suite/dictionary/migrations.h"
 #include "support/test_db.h"
@@ -171,6 +172,26 @@ TEST_P(RunCommandTest, UnattendedGlobalTransfer) {
   EXPECT_EQ(r.rc, 4) << r.err << r.out;
   EXPECT_NE(r.out.find("No se pudo transferir el préstamo 200600000002: "), std::string::npos) << r.out;
   EXPECT_EQ(state("200600000002"), "");
+}
+
+// Only demo-db creates a database: a mistyped --db must not leave an empty one behind.
+TEST(OpenCommandsTest, ADatabaseThatDoesNotExistIsRefusedAndNotCreated) {
+  const auto dir = std::filesystem::temp_directory_path() / test::uniqueName("qxvrn_nodb");
+  std::filesystem::create_directories(dir);
+  const auto missing = dir / "falta.db";
+  const auto script = dir / "guion.json";
+  std::ofstream(script) << "[]";
+  HostOptions opts;
+  opts.db = "sqlite:" + missing.string();
+  std::ostringstream out, err;
+  EXPECT_EQ(runCommand(opts, {"--user", "ana", "--script", script.string(), "NEN0060"}, out, err), 1);
+  std::istringstream in;
+  EXPECT_EQ(userCommand(opts, {"list"}, UserIo{in, false, out, err}), 1);
+  const std::string said = err.str();
+  EXPECT_NE(said.find("No existe la base de datos " + missing.string()), std::string::npos) << said;
+  EXPECT_NE(said.find("No existe", said.find("No existe") + 1), std::string::npos) << said;
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, RunCommandTest, test::allBackends(), test::backendName);

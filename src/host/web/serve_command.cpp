@@ -139,7 +139,7 @@ int serve(const HostOptions& opts, const std::vector<std::string>& args) {
       for (const std::string& p : web::menuProcedures())
         if (!module->find(p)) throw std::runtime_error("El menú nombra " + p + ", que el módulo no exporta.");
     }
-    dict::useDatabase(db::open(opts.db));
+    dict::useDatabase(db::open(opts.db, db::OpenMode::Existing));
     {
       web::Server server(o);
       if (!server.bind()) {

@@ -123,7 +123,7 @@ int runWorker(int fd) {
     for (const auto& f : launch->value("folders", json::array())) folders.emplace_back(f.get<std::string>());
     if (std::string d = launch->value("denied", ""); !d.empty()) denied.emplace_back(d);
     if (folders.empty()) return fail("El proceso de la sesión no recibió sus carpetas.");
-    dict::useDatabase(db::open(launch->value("database", "")));
+    dict::useDatabase(db::open(launch->value("database", ""), db::OpenMode::Existing));
     qsf55::SignInResult r = qsf55::signInTrusted(launch->value("user", ""));
     if (!r.ok) return fail(r.message);
     module = LoadedModule::load();

@@ -7,7 +7,7 @@
 
 namespace qx::db {
 
-std::unique_ptr<Connection> connectSqlite(const std::string& path);
+std::unique_ptr<Connection> connectSqlite(const std::string& path, bool create);
 std::unique_ptr<Connection> connectPostgres(const std::string& url);
 
 }  // namespace qx::db

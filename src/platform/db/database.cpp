@@ -1,6 +1,8 @@
 #include "platform/db/database.h"
 
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 
 #include "platform/db/backends.h"
@@ -20,8 +22,8 @@ std::unordered_map<std::uint64_t, std::unique_ptr<Connection>>& threadConnection
 
 class OpenedDatabase : public Database {
  public:
-  OpenedDatabase(Backend b, std::string target, std::string shown)
-      : backend_(b), target_(std::move(target)), shown_(std::move(shown)), id_(nextDatabaseId++) {
+  OpenedDatabase(Backend b, std::string target, std::string shown, bool create)
+      : backend_(b), target_(std::move(target)), shown_(std::move(shown)), create_(create), id_(nextDatabaseId++) {
     threadConnections()[id_] = connect();
   }
   ~OpenedDatabase() override { threadConnections().erase(id_); }
@@ -34,13 +36,14 @@ class OpenedDatabase : public Database {
     return *slot;
   }
   std::unique_ptr<Connection> connect() override {
-    return backend_ == Backend::SQLite ? connectSqlite(target_) : connectPostgres(target_);
+    return backend_ == Backend::SQLite ? connectSqlite(target_, create_) : connectPostgres(target_);
   }
 
  private:
   Backend backend_;
   std::string target_;
   std::string shown_;
+  bool create_;
   std::uint64_t id_;
 };
 
@@ -48,14 +51,18 @@ bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.s
 
 }  // namespace
 
-std::shared_ptr<Database> open(std::string_view location) {
+std::shared_ptr<Database> open(std::string_view location, OpenMode mode) {
   if (startsWith(location, "postgresql://") || startsWith(location, "postgres://")) {
     std::string url(location);
-    return std::make_shared<OpenedDatabase>(Backend::PostgreSQL, url, withoutPassword(url));
+    return std::make_shared<OpenedDatabase>(Backend::PostgreSQL, url, withoutPassword(url), false);
   }
   std::string path(startsWith(location, "sqlite:") ? location.substr(7) : location);
   if (path.empty()) throw Error("Falta la ruta de la base de datos SQLite");
-  return std::make_shared<OpenedDatabase>(Backend::SQLite, path, "sqlite:" + path);
+  const bool create = mode == OpenMode::CreateIfMissing;
+  std::error_code ec;
+  if (!create && !std::filesystem::is_regular_file(path, ec))
+    throw Error("No existe la base de datos " + path, Error::Kind::Gone);
+  return std::make_shared<OpenedDatabase>(Backend::SQLite, path, "sqlite:" + path, create);
 }
 
 }  // namespace qx::db

@@ -112,9 +112,14 @@ class Database {
   virtual std::unique_ptr<Connection> connect() = 0;
 };
 
+enum class OpenMode {
+  CreateIfMissing,  // a missing SQLite file becomes a new, empty database
+  Existing,         // a missing SQLite file is refused ("No existe la base de datos <ruta>")
+};
+
 // Opens "sqlite:PATH", a plain PATH (SQLite), or "postgresql://..." / "postgres://...".
 // Throws Error when the location cannot be opened.
-std::shared_ptr<Database> open(std::string_view location);
+std::shared_ptr<Database> open(std::string_view location, OpenMode mode = OpenMode::CreateIfMissing);
 
 // RAII transaction on a connection: rolls back unless committed.
 class Transaction {

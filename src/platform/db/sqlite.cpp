@@ -92,9 +92,9 @@ class SqliteCursor : public Cursor {
 
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(const std::string& path) {
+  SqliteConnection(const std::string& path, bool create) {
     int rc = sqlite3_open_v2(path.c_str(), &h_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       std::string msg = h_ ? sqlite3_errmsg(h_) : "sin memoria";
       sqlite3_close(h_);
@@ -230,8 +230,8 @@ class SqliteConnection : public Connection {
 
 }  // namespace
 
-std::unique_ptr<Connection> connectSqlite(const std::string& path) {
-  return std::make_unique<SqliteConnection>(path);
+std::unique_ptr<Connection> connectSqlite(const std::string& path, bool create) {
+  return std::make_unique<SqliteConnection>(path, create);
 }
 
 }  // namespace qx::db

@@ -2,13 +2,18 @@
 // the levels of a cost structure.
 #include "suite/siblings/services.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "platform/core/date.h"
 #include "platform/core/text.h"
-#include "platform/db/database.h"
+#include "platform/core/fatal.h"
+#include "platform/db/statement.h"
 #include "platform/os/clock.h"
 #include "suite/dictionary/database.h"
 #include "suite/dictionary/error_reporter.h"
@@ -19,10 +24,21 @@ namespace qx::siblings {
 
 namespace {
 
+const db::TableShape& counters() {
+  static const db::TableShape t = dict::shapeOf(dict::tableDef("CNS"));
+  return t;
+}
+
 // The counter row raised by one and read back in the same statement: the row lock (PostgreSQL) or
 // the write lock of BEGIN IMMEDIATE (SQLite) keeps two sessions from reading the same number.
 bool raise(db::Connection& c, const std::string& code, std::int64_t& id, std::int32_t& number) {
-  auto cur = c.query("UPDATE CNS SET NUMERO = NUMERO + 1 WHERE MODULO = ? RETURNING ID, NUMERO", {code});
+  const db::TableShape& t = counters();
+  const int numero = t.find("NUMERO");
+  auto cur = c.query(db::Update(t)
+                         .increment(numero)
+                         .where(t.find("MODULO"), db::Op::Eq, code)
+                         .returning({db::kId, numero})
+                         .build(c.dialect()));
   if (!cur->next()) return false;
   id = cur->integer(0);
   number = static_cast<std::int32_t>(cur->integer(1));
@@ -36,9 +52,23 @@ std::int32_t drawNumber(db::Connection& c, const std::string& code, std::int64_t
   if (raise(c, code, id, number)) return number;
   // First number of the code: whoever inserts the row first starts it at 0; a session that lost
   // the race finds the row there and raises it.
-  c.execute("INSERT INTO CNS (MODULO, NUMERO) VALUES (?, 0) ON CONFLICT DO NOTHING", {code});
+  const db::TableShape& t = counters();
+  db::Statement add = db::Insert(t).columns({t.find("MODULO"), t.find("NUMERO")}).orIgnore().build(c.dialect());
+  add.params = {code, std::int64_t{0}};
+  c.execute(add);
   if (raise(c, code, id, number)) return number;
   throw db::Error("no se pudo crear el consecutivo de " + code);
+}
+
+// A draw that lost to a concurrent one (a serialization failure, a lock that stayed taken) is
+// tried again, after a pause drawn at random so that the losers do not meet again, this many
+// times before the run stops.
+constexpr int kDrawAttempts = 40;
+
+void pauseBeforeAttempt(int attempt) {
+  thread_local std::minstd_rand jitter(std::random_device{}());
+  const int most = std::min(50, 1 << std::min(attempt, 6));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1 + static_cast<int>(jitter() % static_cast<unsigned>(most))));
 }
 
 }  // namespace
@@ -48,18 +78,27 @@ void OGENCNS() {
   dict::Table& cns = dict::table("CNS");
   std::int64_t id = 0;
   std::int32_t number = 0;
-  try {
-    db::Connection& c = dict::database()->connection();
-    if (c.inTransaction()) {
-      number = drawNumber(c, code, id);
-    } else {
-      db::Transaction tx(c);
-      number = drawNumber(c, code, id);
-      tx.commit();
+  for (int attempt = 1;; ++attempt) {
+    try {
+      db::Connection& c = dict::database()->connection();
+      if (c.inTransaction()) {
+        db::StatementGuard guard(c);
+        number = drawNumber(c, code, id);
+        guard.ok();
+      } else {
+        db::Transaction tx(c);
+        number = drawNumber(c, code, id);
+        tx.commit();
+      }
+      break;
+    } catch (const db::Error& e) {
+      const bool lost = e.kind() == db::Error::Kind::Serialization || e.kind() == db::Error::Kind::Busy;
+      if (!lost || attempt == kDrawAttempts) {
+        stopQuery("CNS", e.what());
+        return;
+      }
+      pauseBeforeAttempt(attempt);
     }
-  } catch (const db::Error& e) {
-    dict::tableErrorReporter().report(dict::kWriteFailed, std::string("CNS: ") + e.what());
-    return;
   }
   cns.rec().clear();
   cns.rec().setText("MODULO", code);

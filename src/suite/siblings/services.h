@@ -8,8 +8,8 @@ namespace qx::siblings {
 
 // Raises the counter of the code in GLO:MODULO and leaves the new number in the CNS record buffer
 // (CNS:NUMERO). Never gives the same number twice for a code, across threads and processes; the
-// first number of a new code is 1. A database failure goes to the table error reporter and leaves
-// the buffer unchanged.
+// first number of a new code is 1. A draw that loses to a concurrent one is tried again; one
+// that cannot be drawn stops the run with the database's message and leaves the buffer unchanged.
 void OGENCNS();
 
 // For the employee in the EMP buffer: 0 with the HSL buffer on the current salary row, the last one

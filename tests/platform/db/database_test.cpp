@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/db/database.h"
@@ -180,6 +187,76 @@ TEST_P(DatabaseTest, EachThreadHasItsOwnConnection) {
   auto cur = mine->query("SELECT K FROM T");
   ASSERT_TRUE(cur->next());
   EXPECT_EQ(cur->text(0), "t");
+}
+
+// Sets QXVRN_DB_TIMEOUT for one scope.
+class WaitLimit {
+ public:
+  explicit WaitLimit(const char* seconds) { setenv("QXVRN_DB_TIMEOUT", seconds, 1); }
+  ~WaitLimit() { unsetenv("QXVRN_DB_TIMEOUT"); }
+};
+
+// A server that stops answering (here: its backend process paused) ends the statement with an
+// error within the time limit instead of leaving the run hanging.
+TEST_P(DatabaseTest, AServerThatStopsAnsweringEndsTheStatement) {
+  if (GetParam() != Backend::PostgreSQL) GTEST_SKIP() << "sólo un servidor puede callar";
+  WaitLimit limit("1");
+  auto d = open(testDb().location());
+  Connection& c = d->connection();
+  auto pid = c.query("SELECT pg_backend_pid()");
+  ASSERT_TRUE(pid->next());
+  const pid_t backend = static_cast<pid_t>(pid->integer(0));
+  pid.reset();
+  if (::kill(backend, SIGSTOP) != 0) GTEST_SKIP() << "no se puede pausar el servidor de prueba";
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    c.query("SELECT 1");
+    ADD_FAILURE() << "la consulta no terminó en error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::Gone) << e.what();
+    EXPECT_NE(std::string(e.what()).find("no respondió"), std::string::npos) << e.what();
+  }
+  ::kill(backend, SIGCONT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_THROW(c.query("SELECT 1"), Error);  // the connection is not used again
+}
+
+// A listener that never answers the start of a connection: connecting gives up.
+TEST(DatabaseTimeouts, ConnectingToASilentServerGivesUp) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(s, 4), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  WaitLimit limit("1");
+  const std::string url = "postgresql://nadie@127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x";
+  try {
+    open(url);
+    ADD_FAILURE() << "se conectó a un servidor mudo";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::Gone) << e.what();
+  }
+  ::close(s);
+}
+
+TEST(DatabaseOpen, AnExistingDatabaseOnlyIsNotCreated) {
+  const auto dir = std::filesystem::temp_directory_path() / test::uniqueName("qxvrn_open");
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "nueva.db").string();
+  try {
+    open("sqlite:" + path, OpenMode::Existing);
+    ADD_FAILURE() << "abrió una base que no existe";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "No existe la base de datos " + path);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  open("sqlite:" + path)->connection().exec("CREATE TABLE T (A INTEGER)");
+  EXPECT_NO_THROW(open("sqlite:" + path, OpenMode::Existing)->connection().query("SELECT A FROM T"));
+  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DatabaseTest, test::allBackends(), test::backendName);

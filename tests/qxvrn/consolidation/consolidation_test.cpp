@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "qxvrn/consolidation/payroll_rows.h"
@@ -168,6 +169,54 @@ TEST_P(ConsolidationTest, ProgressCountsOverTheWholeTables) {
   consolidate(false, &rec);
   EXPECT_EQ(rec.seen, (std::vector<std::string>{"MLQ :      E0001 100 @25", "MLQ :      E0001 101 @50",
                                                 "Aje : E0001 200 @50"}));
+}
+
+// Runs a step of another session at the first row of the movement pass.
+class Meanwhile final : public ConsolidationWatcher {
+ public:
+  explicit Meanwhile(std::function<void()> f) : f_(std::move(f)) {}
+  bool movementStep(long long, long long) override {
+    if (f_) std::exchange(f_, nullptr)();
+    return false;
+  }
+  void adjustmentStep(long long, long long) override {}
+
+ private:
+  std::function<void()> f_;
+};
+
+// A clerk saving a form in another session while the run goes on: the run holds no write lock,
+// so the save goes through at once (without waiting: a lock would refuse it), and the run keeps
+// reading the tables as they were when it began.
+TEST_P(ConsolidationTest, AnotherSessionWritesAtOnceWhileTheRunReadsItsSnapshot) {
+  addMovement({});
+  addAdjustment({});
+  auto other = db::open(db_->location());
+  if (GetParam() == Backend::SQLite) other->connection().exec("PRAGMA busy_timeout = 0");
+  dict::Table emp(dict::tableDef("EMP"), other);
+  std::vector<std::string> stops;
+  FatalStopHandler old = setFatalStopHandler([&](const std::string& m) {
+    stops.push_back(m);
+    return StopChoice::GoOn;
+  });
+  bool saved = false;
+  Meanwhile clerk([&] {
+    emp.rec().clear();
+    emp.rec().setText("EMPLEADO", "E0001");
+    ASSERT_TRUE(emp.fetch("EMPLLAVE"));
+    emp.rec().setText("CCOSTO", "CC77");
+    saved = emp.put();
+  });
+  ConsolidationResult r = consolidate(false, &clerk);
+  setFatalStopHandler(std::move(old));
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(stops.empty()) << stops.front();
+  EXPECT_EQ(r.outcome, ConsolidationResult::Outcome::Done);
+  EXPECT_EQ(mek(), (std::vector<std::string>{kMovementRecord, kAdjustmentRecord}));  // CC09 of the snapshot
+  dict::Table& mine = dict::table("EMP");
+  mine.rec().setText("EMPLEADO", "E0001");
+  ASSERT_TRUE(mine.fetch("EMPLLAVE"));
+  EXPECT_EQ(mine.rec().text("CCOSTO"), "CC77");
 }
 
 TEST_P(ConsolidationTest, CancelDuringMovementStillWritesAdjustmentsAndSettings) {

@@ -156,6 +156,8 @@ class PayrollDb {
     if (db_) dict::useDatabase(nullptr);
   }
   bool ok() const { return db_ != nullptr; }
+  // What db::open() takes to reach the same database from another session.
+  const std::string& location() const { return db_->location(); }
 
  private:
   std::unique_ptr<test::TestDatabase> db_;

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "platform/core/date.h"
+#include "platform/db/statement.h"
+#include "suite/dictionary/tiny_tables.h"
 #include "platform/os/clock.h"
 #include "platform/ui/scripted_driver.h"
 #include "suite/qsf55/suite_rows.h"
@@ -50,8 +52,15 @@ TEST_P(ServicesTest, ConsecutiveNumbersNeverRepeatAcrossThreads) {
   constexpr int kThreads = 8, kEach = 200;
   std::vector<std::vector<std::int32_t>> got(kThreads);
   std::vector<std::thread> threads;
+  dict::testing::CapturingStop stop;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] { got[t] = draw("TVIP", kEach); });
+    threads.emplace_back([&, t] {
+      // Serializable transactions on PostgreSQL make concurrent draws fail now and then; each
+      // such draw must be tried again, never skipped or repeated.
+      if (GetParam() == db::Backend::PostgreSQL)
+        dict::database()->connection().exec("SET default_transaction_isolation TO 'serializable'");
+      got[t] = draw("TVIP", kEach);
+    });
   for (auto& th : threads) th.join();
   std::set<std::int32_t> all;
   for (const auto& g : got) {
@@ -61,6 +70,22 @@ TEST_P(ServicesTest, ConsecutiveNumbersNeverRepeatAcrossThreads) {
   EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
   EXPECT_EQ(*all.begin(), 1);
   EXPECT_EQ(*all.rbegin(), kThreads * kEach);
+  EXPECT_TRUE(stop.messages.empty()) << stop.messages.front();
+}
+
+TEST_P(ServicesTest, ANumberThatCannotBeDrawnStopsTheRunWithTheDatabasesMessage) {
+  db::Connection& c = dict::database()->connection();
+  c.exec(db::dropTable(c.dialect(), "CNS").sql);
+  dict::Table& cns = dict::table("CNS");
+  cns.rec().clear();
+  dict::testing::CapturingStop stop;
+  dict::globals().GLO_MODULO = "TVP";
+  OGENCNS();
+  ASSERT_EQ(stop.messages.size(), 1u);
+  EXPECT_EQ(stop.messages[0].rfind("ERROR EN CONSULTA DE CNS ", 0), 0u) << stop.messages[0];
+  EXPECT_GT(stop.messages[0].size(), std::string("ERROR EN CONSULTA DE CNS ").size());
+  EXPECT_EQ(cns.rec().text("MODULO"), "");
+  EXPECT_EQ(cns.rec().lng("NUMERO"), 0);
 }
 
 TEST_P(ServicesTest, ConsecutiveNumbersNeverRepeatAcrossProcesses) {
