@@ -110,21 +110,13 @@ const RecordImage& nipImage() {
   return img;
 }
 
-bool loadImportParameters() {
-  dict::Table& nip = dict::table("NIP");
-  nip.setNatural();
-  if (nip.next()) return true;
-  nip.rec().clear();
-  return false;
-}
-
 void Tvrn_FrmNIP() {
   ProcedureFrame frame("Tvrn:FrmNIP", {"?NIP:NMB_TXT", "?NIP:PTH_TXT", "?LookupFile", "?OK", "?Cancel"});
   Form f(dict::tableDef("NIP"), nipSpec(), frame);
   f.window().button("?LookupFile", "...");
   f.window().at("?Help").hide();
   f.onSetUp([](Form& form) {
-    form.setRequest(loadImportParameters() ? dict::kChange : dict::kInsert);
+    form.setRequest(dict::table("NIP").loadFirst() ? dict::kChange : dict::kInsert);
   });
   f.onEvent([](Form& form, const ui::Event& ev) {
     if (ev.accepted("?LookupFile")) {

@@ -17,9 +17,6 @@ const RecordImage& cpiImage();
 // The 56-character NIP record: PTH_TXT at 2, NMB_TXT at 43; the first two characters are blank.
 const RecordImage& nipImage();
 
-// Loads the first NIP row into the record buffer; false (the buffer cleared) when there is none.
-bool loadImportParameters();
-
 // The message of a substitution saved without its concept or its class.
 inline constexpr const char* kEntryMissing = " Debe hacer un ingreso";
 

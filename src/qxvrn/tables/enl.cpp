@@ -2,13 +2,7 @@
 
 namespace qx::vrn {
 
-bool loadLinkParameters() {
-  dict::Table& enl = dict::table("ENL");
-  enl.setNatural();
-  if (enl.next()) return true;
-  enl.rec().clear();
-  return false;
-}
+bool loadLinkParameters() { return dict::table("ENL").loadFirst(); }
 
 const RecordImage& enlImage() {
   using K = ImageField::Kind;

@@ -341,6 +341,13 @@ void Table::setNatural() {
   reading_ = std::move(r);
 }
 
+bool Table::loadFirst() {
+  setNatural();
+  if (next()) return true;
+  rec_.clear();
+  return false;
+}
+
 void Table::query(const Query& q) {
   auto r = newReading();
   for (const Query::Cond& c : q.conds()) {

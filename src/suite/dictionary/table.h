@@ -122,6 +122,9 @@ class Table {
   void scan(std::string_view key, int n);
   // Positions before the first row in the order rows were added.
   void setNatural();
+  // Loads the first row in the order rows were added (the one row of a parameter table).
+  // True when there is one; on an empty table the buffer is cleared and the answer is false.
+  bool loadFirst();
   // Positions before the first row of q.
   // REQUIRES: every field named in q exists in def().
   void query(const Query& q);

@@ -11,6 +11,7 @@ namespace qx::qsf55 {
 // The name of the security-definition window in the access check: known to every application
 // without a PRC row (only the users granted it may define security).
 inline constexpr const char* kSecurityProcedure = "QSF045";
+inline constexpr const char* kSecurityTitle = "Definición de Seguridad";
 
 // Not 0 when user may run procedure of application; then QSF:A_ADI, QSF:A_MOD, QSF:A_BOR and
 // QSF:A_VERONLY hold that user's rights for it (each 0 or 1). An unknown or inactive user, a

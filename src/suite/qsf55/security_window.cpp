@@ -36,7 +36,7 @@ const char* mark(bool on) { return on ? "1" : ""; }
 class SecurityWindow {
  public:
   SecurityWindow(const std::vector<std::string>& controls, const std::vector<FieldEntry>& fields)
-      : win_("Definición de Seguridad") {
+      : win_(kSecurityTitle) {
     auto& g = dict::globals();
     application_ = rtrimmed(g.QSF_APLICACION.get());
     procedure_ = rtrimmed(g.QSF_PROCESO.get());
