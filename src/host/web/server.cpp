@@ -403,12 +403,12 @@ void Server::routes() {
     if (std::string old = cookieValue(req); !old.empty()) sessions_.remove(old);
     std::unique_ptr<WorkerProcess> worker;
     try {
-      worker = WorkerProcess::start(opt_.worker, rtrimmed(user));
+      worker = WorkerProcess::start(opt_.worker, qsf55::lookupName(user));
     } catch (const std::exception& e) {
       fail(res, 503, e.what());
       return;
     }
-    auto s = sessions_.create(account, rtrimmed(user), std::move(worker));
+    auto s = sessions_.create(account, qsf55::lookupName(user), std::move(worker));
     res.set_header("Set-Cookie", cookie(s->id()));
     reply(res, 200, {{"user", s->user()}, {"csrf", s->csrf()}});
   });

@@ -78,11 +78,13 @@ SignInResult checkPassword(const std::string& user, const std::string& password)
   return {true, {}};
 }
 
-std::string accountKey(const std::string& user) {
+std::string lookupName(const std::string& user) {
   dict::Record usr(dict::tableDef("USR"));
   usr.setText("USUARIO", user);
-  return upper(usr.text("USUARIO"));
+  return rtrimmed(usr.text("USUARIO"));
 }
+
+std::string accountKey(const std::string& user) { return upper(lookupName(user)); }
 
 SignInResult signInTrusted(const std::string& user) {
   dict::Record usr(dict::tableDef("USR"));

@@ -22,8 +22,9 @@ SignInResult signIn(const std::string& user, const std::string& password);
 // dummy hash is checked, so names cannot be told apart by timing.
 SignInResult checkPassword(const std::string& user, const std::string& password);
 
-// The user name as the USR look-up sees it (cut to the field's width, trailing blanks dropped),
-// upper-cased: one key for every spelling that reaches the same user.
+// The user name as the USR look-up sees it: cut to the field's width, trailing blanks dropped.
+std::string lookupName(const std::string& user);
+// lookupName() upper-cased: one key for every spelling that reaches the same user.
 std::string accountKey(const std::string& user);
 
 // Signs on by name only, for a local command the operator runs (`qxvrn run --user`): the user

@@ -165,7 +165,8 @@ TEST_P(Qsf55Test, SignInChecksThePasswordAndSetsTheSession) {
   }
 
   // Checking alone sets nothing; an unknown name costs a verification like a known one.
-  EXPECT_TRUE(checkPassword("marta", "s3creta ñ").ok);
+  EXPECT_TRUE(checkPassword(std::string("marta") + std::string(15, ' ') + "x", "s3creta ñ").ok);
+  EXPECT_EQ(lookupName(std::string("marta") + std::string(15, ' ') + "x"), "marta");
   EXPECT_EQ(g.QSF_USUARIO.get(), "previo");
   auto cost = [](const char* user) {
     auto t0 = std::chrono::steady_clock::now();
