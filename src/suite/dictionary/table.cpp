@@ -658,7 +658,7 @@ struct KeyedLookup::Impl {
   std::vector<Record> rows;
   Record from;
   bool loaded = false, complete = false;
-  // Answers that took a read of their own; kept apart from the block, which moves on.
+  // Answers given, kept apart from the block, which moves on.
   static constexpr std::size_t kMemo = 4096;
   std::unordered_map<std::string, std::optional<Record>> memo;
   std::string memoBuf;
@@ -676,22 +676,21 @@ KeyedLookup::~KeyedLookup() = default;
 const Record* KeyedLookup::find() {
   Impl& m = *impl_;
   if (m.hasLast && m.compare(probe_, m.lastKey) == 0) return m.lastAnswer;
+  // Every answer is remembered: a key asked again (a concept on every employee) costs one hash.
+  m.memoKey(probe_, m.memoBuf);
   const Record* r = nullptr;
-  if (m.covers(probe_)) {
-    r = m.inBlock(probe_);
+  if (auto it = m.memo.find(m.memoBuf); it != m.memo.end()) {
+    r = it->second ? &*it->second : nullptr;
   } else {
-    m.memoKey(probe_, m.memoBuf);
-    if (auto it = m.memo.find(m.memoBuf); it != m.memo.end()) {
-      r = it->second ? &*it->second : nullptr;
-    } else {
+    if (!m.covers(probe_)) {
       m.hasLast = false;
       if (!m.load(probe_)) return nullptr;
-      r = m.inBlock(probe_);
-      if (m.memo.size() >= Impl::kMemo) m.memo.clear();
-      auto& slot = m.memo[m.memoBuf];
-      if (r) slot.emplace(*r);
-      r = slot ? &*slot : nullptr;
     }
+    const Record* found = m.inBlock(probe_);
+    if (m.memo.size() >= Impl::kMemo) m.memo.clear();
+    auto& slot = m.memo[m.memoBuf];
+    if (found) slot.emplace(*found);
+    r = slot ? &*slot : nullptr;
   }
   m.lastKey.assign(probe_);
   m.lastAnswer = r;

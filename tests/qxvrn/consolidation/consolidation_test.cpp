@@ -171,6 +171,30 @@ TEST_P(ConsolidationTest, ProgressCountsOverTheWholeTables) {
                                                 "Aje : E0001 200 @50"}));
 }
 
+// Other modules of the suite store texts blank-padded: such rows are consolidated as their trimmed
+// twins are (ESTADO " " is a movement that counts), in the conditions and in every key look-up.
+TEST_P(ConsolidationTest, BlankPaddedTextsAreReadAsTheirTrimmedValues) {
+  addMovement({});
+  Movement grouped;
+  grouped.conceptCode = "900";
+  addMovement(grouped);
+  addAdjustment({});
+  db::Connection& c = dict::database()->connection();
+  for (const char* pad : {
+           "UPDATE MLQ SET TIPO = '01  ', CLASE = '02  ', ESTADO = ' ', EMPLEADO = 'E0001   ', ANO = '2024' "
+           "WHERE PERIODO = '02'",
+           "UPDATE MLQ SET CONCEPTO = '900 ' WHERE CONCEPTO = '900'",
+           "UPDATE AJE SET ESTADO = ' ', EMPLEADO = 'E0001 ', CONCEPTO = '200 '",
+           "UPDATE EMP SET EMPLEADO = 'E0001  ', RETIRO = ' ', TIPO_NOM = '01  ' WHERE EMPLEADO = 'E0001'",
+           "UPDATE CAD SET AGRUPACION = 'AJUS', CONCEPTO = '900 '",
+           "UPDATE CPT SET CONCEPTO = '200 ' WHERE CONCEPTO = '200'",
+       })
+    c.execute(pad);
+  ConsolidationResult r = consolidate(false);
+  EXPECT_EQ(r.outcome, ConsolidationResult::Outcome::Done);
+  EXPECT_EQ(mek(), (std::vector<std::string>{kMovementRecord, kAdjustmentRecord}));
+}
+
 // Runs a step of another session at the first row of the movement pass.
 class Meanwhile final : public ConsolidationWatcher {
  public:
