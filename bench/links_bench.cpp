@@ -1,6 +1,7 @@
-// The MUTRA and housing links on a consolidated demo period: SQLite always, PostgreSQL when
+// The seven export links on a consolidated demo period: SQLite always, PostgreSQL when
 // QXVRN_TEST_PG is set. Each reports its time and the employees of the payroll (counter
-// "empleados"); the target is under one second per 10,000 employees.
+// "empleados"); the target is 0.3 s per 10,000 employees on SQLite, and PostgreSQL within 2x of
+// SQLite.
 //   BM_Mutra    the MUTRA run over payroll 01/01 (an EMP query, a CAD query and a keyed MEK
 //               sum per employee and concept)
 //   BM_Housing  the housing run (an EMP query per housing concept, two grouping sums by key per
@@ -22,7 +23,12 @@
 #include "platform/db/database.h"
 #include "qxvrn/consolidation/consolidation.h"
 #include "qxvrn/consolidation/mek.h"
+#include "qxvrn/links/balances.h"
+#include "qxvrn/links/cooperative.h"
+#include "qxvrn/links/employees.h"
 #include "qxvrn/links/housing.h"
+#include "qxvrn/links/loans.h"
+#include "qxvrn/links/maintenance.h"
 #include "qxvrn/links/mutra.h"
 #include "qxvrn/tables/enl.h"
 #include "suite/dictionary/database.h"
@@ -104,6 +110,32 @@ void BM_Housing(benchmark::State& state) {
   state.counters["lineas"] = static_cast<double>(fileSize("salidas/VIVIENDA.TXT") / 56);
 }
 
+// The links that read no more than their own rules need: one benchmark each, lines counted by
+// the file's record length (CR LF included).
+void linkBench(benchmark::State& state, void (*runLink)(), const char* file, int lineLength) {
+  BenchDb* b = prepare(state);
+  if (!b) return;
+  for (auto _ : state) runLink();
+  state.counters["empleados"] = static_cast<double>(payrollEmployees[state.range(0)]);
+  state.counters["lineas"] = static_cast<double>(fileSize(file) / static_cast<std::uintmax_t>(lineLength));
+}
+
+void BM_Balances(benchmark::State& s) {
+  linkBench(s, [] { vrn::balancesRun(nullptr, true); }, "salidas/SALDOS.TXT", 52);
+}
+void BM_Employees(benchmark::State& s) {
+  linkBench(s, [] { vrn::employeesRun(nullptr, true); }, "salidas/EMPLEADOS.TXT", 175);
+}
+void BM_Maintenance(benchmark::State& s) {
+  linkBench(s, [] { vrn::maintenanceRun(nullptr, true); }, "salidas/MANTENIMIENTO.TXT", 37);
+}
+void BM_LoansLink(benchmark::State& s) {
+  linkBench(s, [] { vrn::loansRun(nullptr, "2", true); }, "salidas/PRESTAMOS.TXT", 45);
+}
+void BM_Cooperative(benchmark::State& s) {
+  linkBench(s, [] { vrn::cooperativeRun(nullptr, true); }, "salidas/COOPERATIVA.TXT", 20);
+}
+
 // The floor every link pays: opening the consolidated file (its key indexes are built then).
 void BM_MekOpen(benchmark::State& state) {
   if (!prepare(state)) return;
@@ -121,6 +153,11 @@ void BM_MekOpen(benchmark::State& state) {
 BENCHMARK(BM_MekOpen)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Mutra)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Housing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Balances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Employees)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Maintenance)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoansLink)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Cooperative)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

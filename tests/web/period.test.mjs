@@ -44,6 +44,25 @@ async function runLink(page, hub, button, title, file) {
   await hub.waitFor();
 }
 
+// Payroll 01/01, period 2024/06/02 and accounting period 2024/05, chosen through the lookups.
+async function choosePeriod(page, hub) {
+  // The payroll: typed alone it is not a payroll (the class is missing), so its lookup opens.
+  const type = hub.locator('input[data-control="?GLO:TIPO_NOM"]');
+  await type.fill('01');
+  await type.press('Tab');
+  await choose(page, 'Nóminas', '01', '01');
+  await page.waitForFunction(() => document.querySelector('input[data-control="?GLO:CLASE_NOM"]').value.trim() === '01');
+  // The payroll period through its "..." lookup; the accounting period follows it.
+  await hub.locator('button[data-control="?CallLookCPR"]').click();
+  await choose(page, 'Periodos de Nómina', '01', '01', '2024', '06', '02');
+  await page.waitForFunction(() => document.querySelector('input[data-control="?GLO:MES_M"]').value.trim() === '06');
+  assert.deepEqual(await Promise.all(['?GLO:ANO', '?GLO:MES', '?GLO:PRD', '?GLO:ANO_M'].map((n) => value(hub, n))), ['2024', '06', '02', '2024']);
+  // Another accounting period through its lookup: its week goes into the housing file.
+  await hub.locator('button[data-control="?CallLookCPC"]').click();
+  await choose(page, 'Periodos Contables', '1', '2024', '05');
+  await page.waitForFunction(() => document.querySelector('input[data-control="?GLO:MES_M"]').value.trim() === '05');
+}
+
 // The lines of an export file: every one ended by CR LF.
 function lines(file) {
   const text = readFileSync(file, 'latin1');
@@ -64,21 +83,7 @@ test('a period run: hub, consolidation with its progress bar, MUTRA and housing 
   const offered = () => hub.locator('.buttons button:visible, .button-row button:visible').allTextContents();
   assert.deepEqual(await offered(), ['Salir'], 'no selection yet: only "Salir"');
 
-  // The payroll: typed alone it is not a payroll (the class is missing), so its lookup opens.
-  const type = hub.locator('input[data-control="?GLO:TIPO_NOM"]');
-  await type.fill('01');
-  await type.press('Tab');
-  await choose(page, 'Nóminas', '01', '01');
-  await page.waitForFunction(() => document.querySelector('input[data-control="?GLO:CLASE_NOM"]').value.trim() === '01');
-  // The payroll period through its "..." lookup; the accounting period follows it.
-  await hub.locator('button[data-control="?CallLookCPR"]').click();
-  await choose(page, 'Periodos de Nómina', '01', '01', '2024', '06', '02');
-  await page.waitForFunction(() => document.querySelector('input[data-control="?GLO:MES_M"]').value.trim() === '06');
-  assert.deepEqual(await Promise.all(['?GLO:ANO', '?GLO:MES', '?GLO:PRD', '?GLO:ANO_M'].map((n) => value(hub, n))), ['2024', '06', '02', '2024']);
-  // Another accounting period through its lookup: its week goes into the housing file.
-  await hub.locator('button[data-control="?CallLookCPC"]').click();
-  await choose(page, 'Periodos Contables', '1', '2024', '05');
-  await page.waitForFunction(() => document.querySelector('input[data-control="?GLO:MES_M"]').value.trim() === '05');
+  await choosePeriod(page, hub);
   // A valid selection and no consolidated movement yet: only the consolidation is offered.
   await hub.locator('button', { hasText: 'Consolidacion' }).waitFor();
   assert.deepEqual(await offered(), ['Consolidacion', 'Salir']);
@@ -162,4 +167,49 @@ test('a period run: hub, consolidation with its progress bar, MUTRA and housing 
     assert.equal(l[48], Number(l.slice(32, 45)) !== 0 ? '1' : '0', 'indicator: ' + JSON.stringify(l));
     assert.ok(ofPayroll.has(l.slice(1, 5).trim()), JSON.stringify(l));
   }
+});
+
+test('the five other links from the hub, each file in its layout, and every run in the journal', async () => {
+  const page = await newPage(browser);
+  await signIn(page, server.url, demo.user, demo.password);
+  await menu(page, 'Vivvorn', 'Enlaces Especiales');
+  const hub = win(page, 'Enlaces Especiales');
+  await hub.waitFor();
+  await choosePeriod(page, hub);
+  // The consolidation of the test before is on file: every link is offered.
+  await hub.locator('button', { hasText: 'Enlace de Saldos' }).waitFor();
+  const links = [
+    ['Enlace de Saldos', 'Enlace de Saldos', '?ENL:ARH_SAL', 'SALDOS.TXT', 50, /^S.{4}\d{5}.{3}\d{15}[N ]\d{15}[N ].{5}$/],
+    ['Enlace de Empleados', 'Enlace de Empleados', '?ENL:ARH_EMP', 'EMPLEADOS.TXT', 173, /^\d{14}.{30}[569][123]\d{8}.{8}.{11}[12] {30}\d{20}  .{16} [01] [01] {6}.{4}\d{6}.{4}\d{6}X$/],
+    ['Enlace de Mantenimiento', 'Enlace de Mantenimiento', '?ENL:ARH_MTO', 'MANTENIMIENTO.TXT', 35, /^ .{4} {5}.{3}\d{15}[N ] .{5}$/],
+    ['Enlace de Prestamos', 'Enlace de Préstamos', '?ENL:ARH_PRE', 'PRESTAMOS.TXT', 43, /^3.{4}\d \d{10}2 {6}.{3}\d{15}[N ]$/],
+    ['Enlace de Cooperativa', 'Enlace de Cooperativa', '?ENL:ARH_COOP', 'COOPERATIVA.TXT', 18, /^.{4}.{3}\d{10}[* ]$/],
+  ];
+  for (const [button, title, control, file] of links)
+    await runLink(page, hub, button, title, { control, path: '.\\salidas\\' + file, shot: 'qxvrn-link-' + file.toLowerCase() + '.png' });
+  await hub.locator('button', { hasText: 'Salir' }).click();
+  await hub.waitFor({ state: 'detached' });
+  for (const [, , , file, width, layout] of links) {
+    const body = lines(path.join(dir, 'salidas', file));
+    for (const l of body) {
+      assert.equal(l.length, width, file + ': ' + JSON.stringify(l));
+      assert.match(l, layout, file + ': ' + JSON.stringify(l));
+    }
+  }
+
+  // The journal lists the runs, the newest first.
+  await menu(page, 'Enlaces', 'Historial de Enlaces');
+  const history = win(page, 'Historial de Enlaces');
+  await history.waitFor();
+  const rows = history.locator('.list table tbody tr');
+  await rows.first().waitFor();
+  const first = await rows.first().textContent();
+  assert.match(first, /Tvrn:WdwExpCoo/, first);
+  assert.match(first, /Completado/, first);
+  assert.match(first, /COOPERATIVA\.TXT/, first);
+  await shot(page, 'qxvrn-history.png');
+  await history.locator('button', { hasText: 'Salir' }).click();
+  await history.waitFor({ state: 'detached' });
+  await idle(page);
+  await page.context().close();
 });

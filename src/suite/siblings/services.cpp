@@ -111,13 +111,16 @@ int O_CNSHSL() {
   dict::Table& hsl = dict::table("HSL");
   dict::Record before(hsl.def());
   before.assign(hsl.rec());
-  // Positioned just after today's rows of the employee, the row before is the current one, and the
-  // caller's next previous() reaches the salary before it.
-  hsl.rec().clear();
-  hsl.rec().setText("EMPLEADO", employee);
-  hsl.rec().setDate("FECHA", os::today() + 1);
-  hsl.set("HSLLLAVE");
-  if (hsl.previous() && textEq(hsl.rec().text("EMPLEADO"), employee)) return 0;
+  // The employee's rows up to today in date order: the last one read is the current salary, and
+  // the caller's next previous() reaches the one before it. An equality on the employee keeps it
+  // to that employee's rows, however long the table.
+  hsl.query(dict::Query()
+                .eq("EMPLEADO", employee)
+                .le("FECHA", static_cast<std::int64_t>(os::today()))
+                .orderByKey("HSLLLAVE"));
+  bool found = false;
+  while (hsl.next()) found = true;
+  if (found) return 0;
   hsl.rec().assign(before);
   return 1;
 }
