@@ -109,12 +109,8 @@ HostRun runHost(const std::string& args) {
   return r;
 }
 
-// A procedure that throws (here on a damaged amount in MEK) is reported while the module is still
-// loaded, and the run exits 1.
-TEST(HostCommandLine, AnErrorInsideAProcedureIsReportedAndExitsWithOne) {
-  test::WorkFolder folder;
-  const std::string db = "sqlite:" + (folder.path() / "qxvrn.db").string();
-  const std::string selection = R"(
+// The hub steps that choose payroll 01/01 and period 2024/06/02 of the demo database.
+const std::string kPeriodSelection = R"(
     {"window": "Enlaces Especiales", "set": {"?GLO:TIPO_NOM": "01"}},
     {"window": "Enlaces Especiales", "accept": "?GLO:TIPO_NOM"},
     {"window": "Nóminas", "select": {"Tipo": "01", "Clase": "01"}},
@@ -123,8 +119,14 @@ TEST(HostCommandLine, AnErrorInsideAProcedureIsReportedAndExitsWithOne) {
     {"window": "Enlaces Especiales", "accept": "?GLO:ANO"},
     {"window": "Periodos de Nómina", "select": {"Tipo": "01", "Clase": "01", "Año": "2024", "Mes": "06", "Periodo": "02"}},
     {"window": "Periodos de Nómina", "press": "Seleccionar"},)";
+
+// A procedure that throws (here on a damaged amount in MEK) is reported while the module is still
+// loaded, and the run exits 1.
+TEST(HostCommandLine, AnErrorInsideAProcedureIsReportedAndExitsWithOne) {
+  test::WorkFolder folder;
+  const std::string db = "sqlite:" + (folder.path() / "qxvrn.db").string();
   ASSERT_EQ(runHost("demo-db --db " + db + " --employees 20 --seed 3").status, 0);
-  folder.write("consolidate.json", "[" + selection + R"(
+  folder.write("consolidate.json", "[" + kPeriodSelection + R"(
     {"window": "Enlaces Especiales", "press": "?Button5"},
     {"window": "Consolidacion de Novedades", "press": "Aceptar"}])");
   HostRun period = runHost("run --db " + db + " --user demo --script consolidate.json TVRN:MNUWINSPE");
@@ -134,7 +136,7 @@ TEST(HostCommandLine, AnErrorInsideAProcedureIsReportedAndExitsWithOne) {
   ASSERT_GT(mek.size(), 64u + 1 + 58 + 7);
   mek.replace(64 + 1 + 58, 7, std::string(7, '\xFF'));
   folder.write("MEK0101", mek);
-  folder.write("links.json", "[" + selection + R"(
+  folder.write("links.json", "[" + kPeriodSelection + R"(
     {"window": "Enlaces Especiales", "press": "?Button11"},
     {"window": "Exportación MUTRA", "press": "Aceptar"}])");
   HostRun r = runHost("run --db " + db + " --user demo --script links.json TVRN:MNUWINSPE");
@@ -147,15 +149,7 @@ TEST(HostCommandLine, HistoryListsThePeriodRuns) {
   test::WorkFolder folder;
   const std::string db = "sqlite:" + (folder.path() / "qxvrn.db").string();
   ASSERT_EQ(runHost("demo-db --db " + db + " --employees 20 --seed 3").status, 0);
-  folder.write("period.json", R"([
-    {"window": "Enlaces Especiales", "set": {"?GLO:TIPO_NOM": "01"}},
-    {"window": "Enlaces Especiales", "accept": "?GLO:TIPO_NOM"},
-    {"window": "Nóminas", "select": {"Tipo": "01", "Clase": "01"}},
-    {"window": "Nóminas", "press": "Seleccionar"},
-    {"window": "Enlaces Especiales", "set": {"?GLO:ANO": "2024"}},
-    {"window": "Enlaces Especiales", "accept": "?GLO:ANO"},
-    {"window": "Periodos de Nómina", "select": {"Tipo": "01", "Clase": "01", "Año": "2024", "Mes": "06", "Periodo": "02"}},
-    {"window": "Periodos de Nómina", "press": "Seleccionar"},
+  folder.write("period.json", "[" + kPeriodSelection + R"(
     {"window": "Enlaces Especiales", "press": "?Button5"},
     {"window": "Consolidacion de Novedades", "press": "Aceptar"},
     {"window": "Enlaces Especiales", "press": "?Button11"},

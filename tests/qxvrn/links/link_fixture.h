@@ -127,7 +127,7 @@ class LinkTest : public ::testing::TestWithParam<db::Backend> {
   }
   // One consolidated record, added at the end of .\MEK0102.
   static void mek(const std::string& employee, const std::string& conceptCode, double value,
-                  std::int32_t fLiq = dayNumber(2005, 3, 7)) {
+                  std::int32_t fLiq = dayNumber(2005, 3, 7), const std::string& costCentre = "") {
     MekFile f;
     ASSERT_TRUE(f.open(".\\MEK0102"));
     MekRecord r;
@@ -137,6 +137,7 @@ class LinkTest : public ::testing::TestWithParam<db::Backend> {
     r.CONCEPTO = conceptCode;
     r.VALOR = value;
     r.F_LIQ = fLiq;
+    r.CCOSTO = costCentre;
     ASSERT_TRUE(f.add(r));
     ASSERT_TRUE(f.close());
   }

@@ -32,17 +32,7 @@ class MaintenanceTest : public LinkTest {
   // A consolidated record booked to a cost centre.
   static void booked(const std::string& employee, const std::string& conceptCode, double value,
                      const std::string& costCentre) {
-    MekFile f;
-    ASSERT_TRUE(f.open(".\\MEK0102"));
-    MekRecord r;
-    r.TIPO = "01";
-    r.CLASE = "02";
-    r.EMPLEADO = employee;
-    r.CONCEPTO = conceptCode;
-    r.VALOR = value;
-    r.CCOSTO = costCentre;
-    ASSERT_TRUE(f.add(r));
-    ASSERT_TRUE(f.close());
+    mek(employee, conceptCode, value, dayNumber(2005, 3, 7), costCentre);
   }
   static RunResult runMaintenance() {
     return run(Tvrn_WdwExpMto, "Enlace de Mantenimiento", {{"?LOC:BRRFIL", true}});
