@@ -17,8 +17,7 @@ enum class StopChoice { EndHost, GoOn };
 // to end the host, the installed handler ends the process and this never returns.
 StopChoice fatalStop(const std::string& message);
 
-// How many stops were shown so far in the process: a run that saw the number change knows that
-// something it did not check itself went wrong (a query rejected inside a reader).
+// How many stops were shown so far in the process, whatever handler showed them.
 std::uint64_t fatalStopsShown();
 
 // The stops of the module, each built here so that every procedure words it alike:

@@ -144,6 +144,8 @@ struct KeyedFile::Impl {
   const std::string path;  // as given to open, for the error texts
   const std::size_t slotLen;
   Hold hold = Hold::None;
+  bool replaceAny = false;  // opened to be replaced: content that is not a work file is let in
+  bool foreign = false;     // ... and it was not
   std::unique_ptr<os::File> file;
   std::unique_ptr<os::Mapping> map;
   Header h;  // the committed state as last read
@@ -302,7 +304,19 @@ struct KeyedFile::Impl {
           continue;
         }
       }
-      return load();
+      Status loaded = load();
+      foreign = replaceAny && (loaded.number == EINVAL || loaded.number == EIO);
+      if (foreign) {
+        h = Header{};
+        map.reset();
+        indexes.assign(layout.keys.size(), Index{});
+        return {};
+      }
+      if (!loaded.ok()) {
+        map.reset();
+        file.reset();
+      }
+      return loaded;
     }
     return failure("el archivo cambia mientras se abre", EAGAIN);
   }
@@ -400,7 +414,7 @@ struct KeyedFile::Impl {
   // Reloads after a change made elsewhere (the file reopened when a new version took its name),
   // keeping the position as far as it still makes sense.
   void refresh(FileError& err) {
-    if (!file || pending() || !changedOutside()) return;
+    if (!file || !map || pending() || !changedOutside()) return;
     Status e;
     if (getU32(map->data() + kFlagsAt) & kSuperseded) {
       map.reset();
@@ -754,11 +768,14 @@ struct KeyedFile::Impl {
     versionBaseOrder.clear();
     if (!e.ok()) return e;
     // Tell the objects still on the old file that a new version has the name.
-    Header old = h;
-    old.flags |= kSuperseded;
-    ++old.counter;
-    header(hd, old);
-    file->writeAt(0, hd, kHeader);
+    if (!foreign) {
+      Header old = h;
+      old.flags |= kSuperseded;
+      ++old.counter;
+      header(hd, old);
+      file->writeAt(0, hd, kHeader);
+    }
+    foreign = false;
     map.reset();
     file.reset();
     return openFile(false);
@@ -779,6 +796,22 @@ bool KeyedFile::open(const std::string& path, bool create, Hold hold) {
   impl_->hold = hold;
   if (path.empty()) error_ = Status::system(ENOENT, path);
   else error_ = impl_->openFile(create);
+  if (!error_.ok()) {
+    impl_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool KeyedFile::openToReplace(const std::string& path) {
+  close();
+  error_ = {};
+  path_ = path;
+  impl_ = std::make_unique<Impl>(layout_, path);
+  impl_->hold = Hold::Exclusive;
+  impl_->replaceAny = true;
+  if (path.empty()) error_ = Status::system(ENOENT, path);
+  else error_ = impl_->openFile(true);
   if (!error_.ok()) {
     impl_.reset();
     return false;

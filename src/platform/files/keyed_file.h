@@ -96,6 +96,10 @@ class KeyedFile {
   // With a hold other than None the lock is taken first (see the top); a file in use gives EAGAIN
   // and "<path>: el archivo está en uso por otro proceso".
   bool open(const std::string& path, bool create = true, Hold hold = Hold::None);
+  // Opens path, creating it when missing, with an exclusive hold, only to put a new version in its
+  // place (beginVersion(false)): a file that is not a work file of this kind is let in then, and
+  // reads as empty, so that "replace whatever is there" works on a damaged file too.
+  bool openToReplace(const std::string& path);
   // open(path, true); when that fails, stops with qx::stopOpening(code, error()). Returns whether
   // the file is open.
   bool openOrStop(const std::string& code, const std::string& path);

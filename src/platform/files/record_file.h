@@ -24,6 +24,7 @@ class RecordFile {
   bool open(const std::string& path, bool create = true, Hold hold = Hold::None) {
     return clear(), file_.open(path, create, hold);
   }
+  bool openToReplace(const std::string& path) { return clear(), file_.openToReplace(path); }
   bool openOrStop(const std::string& path) { return clear(), file_.openOrStop(Rec::kCode, path); }
   bool close() { return clear(), file_.close(); }
   bool isOpen() const { return file_.isOpen(); }

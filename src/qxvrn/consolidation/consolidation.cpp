@@ -101,6 +101,9 @@ struct AjeFields {
 // A period's rows are read in large batches: fewer round trips to a database server.
 constexpr int kBatch = 20000;
 
+// Failures told so far, through a box or a stop (whatever handler shows the stops).
+std::uint64_t failuresTold() { return ui::failuresShown() + fatalStopsShown(); }
+
 // "what : " + employee + " " + conceptCode, both trimmed, into GLO:DESC.
 void describe(const char* what, const std::string& employee, const std::string& conceptCode) {
   std::string d(what);
@@ -142,7 +145,7 @@ class Run {
       return res;
     }
     const std::string path = rtrimmed(g_.GLO_MEK.get());
-    const std::uint64_t stopsBefore = fatalStopsShown();
+    const std::uint64_t stopsBefore = failuresTold();
     if (!openFile(path, eraseFirst)) {
       res.outcome = ConsolidationResult::Outcome::Failed;
       return res;
@@ -164,8 +167,9 @@ class Run {
   // Steps 2 and 3: MEK held for the whole run (no other run reads or writes it meanwhile) and a
   // new version of it begun beside it: empty with "Borrar Anterior", else a copy of what it holds.
   // Nothing reaches the file itself before step 7.
+  // With "Borrar Anterior" a file that is not a usable MEK is replaced as well.
   bool openFile(const std::string& path, bool eraseFirst) {
-    if (!mek_.open(path, true, files::Hold::Exclusive)) {
+    if (!(eraseFirst ? mek_.openToReplace(path) : mek_.open(path, true, files::Hold::Exclusive))) {
       stopOpening("MEK", mek_.error());
       return false;
     }
@@ -178,7 +182,7 @@ class Run {
 
   // "Borrar Anterior" cannot take the old file away: nothing is written, the old file stands.
   void cannotErase(const std::string& path) {
-    ui::message("No se pudo borrar el archivo " + path + ": " + systemText(mek_.error().number), "",
+    ui::failure("No se pudo borrar el archivo " + path + ": " + systemText(mek_.error().number), "",
                 ui::Icon::Question);
   }
 
@@ -303,10 +307,10 @@ class Run {
     return false;
   }
 
-  // Step 7: the new version put in place of the file in one rename, unless the run was stopped
-  // on the way (a write or a query that failed): then the old file stands as it was.
+  // Step 7: the new version put in place of the file in one rename, unless a failure was told on
+  // the way (a query the database rejected, a write that failed): then the old file stands.
   bool closeFile(const std::string& path, bool eraseFirst, std::uint64_t stopsBefore) {
-    if (fatalStopsShown() != stopsBefore) {
+    if (failuresTold() != stopsBefore) {
       mek_.abandonVersion();
       mek_.close();
       return false;

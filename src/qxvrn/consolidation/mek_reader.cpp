@@ -1,5 +1,6 @@
 #include "qxvrn/consolidation/mek_reader.h"
 
+#include "platform/core/fatal.h"
 #include "platform/core/text.h"
 #include "platform/files/record_fields.h"
 #include "suite/dictionary/globals.h"
@@ -19,7 +20,12 @@ constexpr std::size_t kValorWidth = MekRecord::widthOf(Field::VALOR);
 
 }  // namespace
 
-bool MekReader::open() { return file_.openOrStop(rtrimmed(dict::globals().GLO_MEK.get())); }
+bool MekReader::open() {
+  // Held shared while it is read: a consolidation does not replace it meanwhile.
+  if (file_.open(rtrimmed(dict::globals().GLO_MEK.get()), true, files::Hold::Shared)) return true;
+  stopOpening(MekRecord::kCode, file_.error());
+  return false;
+}
 
 MekRecord MekReader::lastCounted() const { return last_.empty() ? MekRecord{} : MekRecord::unpack(last_); }
 

@@ -17,7 +17,9 @@ namespace qx::vrn {
 
 class MekReader {
  public:
-  // Opens GLO:MEK (trimmed) for reading and writing, others allowed; a missing file is created.
+  // Opens GLO:MEK (trimmed) for reading and writing, others allowed to read, held shared until
+  // closed; a missing file is created. A consolidation running on it makes this wait a moment,
+  // then count as a file in use.
   // When it cannot be opened the module stops with "ERROR ABRIENDO MEK <text> <number>" and
   // open() answers false (the user went on: the file counts as empty).
   bool open();

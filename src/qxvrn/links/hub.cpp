@@ -6,6 +6,7 @@
 #include "platform/core/fatal.h"
 #include "platform/core/text.h"
 #include "platform/os/env.h"
+#include "platform/ui/driver.h"
 #include "platform/ui/window.h"
 #include "qxvrn/consolidation/mek.h"
 #include "qxvrn/frame/exports.h"
@@ -250,11 +251,12 @@ class Hub {
     const bool existed = before.exists;
     MekFile mek;
     if (!mek.open(path)) {
-      // Only a file that could not be created stops the module; any other failure leaves the
-      // links hidden.
-      if (!existed) {
-        stopOpening("MEK", mek.error());
-      }
+      // A file that could not be created stops the module; one that is there but cannot be used
+      // is told. Either way the links stay hidden and the consolidation, which can make the file
+      // anew, is offered.
+      if (!existed) stopOpening("MEK", mek.error());
+      else ui::message("No se puede usar el archivo " + mek.error().text, "", ui::Icon::Question);
+      win_.at("?Button5").hide(false);
       return;
     }
     const bool filled = mek.records() > 0;

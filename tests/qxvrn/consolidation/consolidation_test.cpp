@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -10,6 +12,12 @@
 #include <vector>
 
 #include "qxvrn/consolidation/payroll_rows.h"
+#include "platform/core/status.h"
+#include "platform/files/keyed_file.h"
+#include "platform/os/env.h"
+#include "platform/ui/scripted_driver.h"
+#include "support/fault_env.h"
+#include "suite/dictionary/database.h"
 #include "platform/core/date.h"
 #include "platform/core/fatal.h"
 #include "platform/files/ini.h"
@@ -282,6 +290,101 @@ TEST_P(ConsolidationTest, SettingsThatCannotBeWrittenAreReportedNotHidden) {
   ConsolidationResult r = consolidate(false);
   EXPECT_EQ(mek(), (std::vector<std::string>{kMovementRecord}));
   EXPECT_FALSE(r.settings.ok());
+}
+
+// Runs the consolidation under a scripted driver (message boxes answered), recording the boxes
+// and the stops it showed.
+struct Shown {
+  ConsolidationResult result;
+  std::vector<std::string> boxes, stops;
+};
+Shown consolidateShowing(bool erase) {
+  Shown s;
+  qx::FatalStopHandler previous = qx::setFatalStopHandler([&](const std::string& m) {
+    s.stops.push_back(m);
+    return qx::StopChoice::GoOn;
+  });
+  std::ostringstream out;
+  ui::ScriptedDriver driver(nlohmann::json::array(), out);
+  driver.run([&] { s.result = consolidate(erase); });
+  for (const auto& m : driver.messages()) s.boxes.push_back(m.text);
+  qx::setFatalStopHandler(previous);
+  return s;
+}
+
+// Whatever stops a run, MEK is left exactly as it was and no half-made file stays beside it.
+TEST_P(ConsolidationTest, AFailedRunLeavesTheOldFileAsItWas) {
+  addMovement({});
+  addAdjustment({});
+  consolidate(true);
+  const std::string before = folder_->read("MEK0102");
+  ASSERT_FALSE(before.empty());
+  Movement second;
+  second.conceptCode = "200";
+  addMovement(second);
+  struct Case {
+    const char* name;
+    bool erase;
+    std::function<void(test::FaultEnv&)> breakIt;
+    std::string box;   // the message box shown, or
+    std::string stop;  // the start of the stop shown
+  } cases[] = {
+      {"RenameRefusedWithErase", true, [](test::FaultEnv& f) { f.failRenames(EACCES); },
+       "No se pudo borrar el archivo .\\MEK0102: " + systemText(EACCES), ""},
+      {"RenameRefusedAppending", false, [](test::FaultEnv& f) { f.failRenames(EACCES); }, "", "ERROR GRABANDO MEK "},
+      {"DiskFullWithErase", true, [](test::FaultEnv& f) { f.fillDiskAfter(300); }, "", "ERROR GRABANDO MEK "},
+      {"DiskFullAppending", false, [](test::FaultEnv& f) { f.fillDiskAfter(300); }, "", "ERROR GRABANDO MEK "},
+      {"AdjustmentsUnreadable", true, [](test::FaultEnv&) { dict::database()->connection().exec("DROP TABLE AJE"); },
+       "", "ERROR EN CONSULTA DE AJE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FaultEnv fault;
+    os::ScopedEnv use(fault);
+    c.breakIt(fault);
+    Shown s = consolidateShowing(c.erase);
+    EXPECT_EQ(s.result.outcome, ConsolidationResult::Outcome::Failed);
+    if (!c.box.empty()) {
+      EXPECT_EQ(s.boxes, std::vector<std::string>{c.box});
+      EXPECT_TRUE(s.stops.empty());
+    } else {
+      ASSERT_FALSE(s.stops.empty());
+      EXPECT_EQ(s.stops[0].rfind(c.stop, 0), 0u) << s.stops[0];
+    }
+    EXPECT_EQ(folder_->read("MEK0102"), before);
+    EXPECT_FALSE(folder_->exists("MEK0102.nuevo"));
+  }
+}
+
+// A run on a MEK that another run holds waits a moment, then says the file is in use.
+TEST_P(ConsolidationTest, AFileInUseIsToldAndLeftAlone) {
+  addMovement({});
+  consolidate(true);
+  const std::string before = folder_->read("MEK0102");
+  files::setHoldWait(50);
+  MekFile reading;
+  ASSERT_TRUE(reading.open(".\\MEK0102", false, files::Hold::Shared));
+  Shown s = consolidateShowing(true);
+  files::setHoldWait(3000);
+  EXPECT_EQ(s.result.outcome, ConsolidationResult::Outcome::Failed);
+  ASSERT_EQ(s.stops.size(), 1u);
+  EXPECT_EQ(s.stops[0], "ERROR ABRIENDO MEK .\\MEK0102: el archivo está en uso por otro proceso " + std::to_string(EAGAIN));
+  EXPECT_EQ(folder_->read("MEK0102"), before);
+  EXPECT_EQ(reading.records(), 1u);
+}
+
+// A MEK that is not what this module writes is refused as it is; "Borrar Anterior" replaces it.
+TEST_P(ConsolidationTest, AFileThatIsNotAWorkFileIsRefusedOrReplacedWhenErasing) {
+  addMovement({});
+  const std::string junk = "000123VA2006031500850\r\n";
+  folder_->write("MEK0102", junk);
+  Shown appending = consolidateShowing(false);
+  ASSERT_EQ(appending.stops.size(), 1u);
+  EXPECT_EQ(appending.stops[0], "ERROR ABRIENDO MEK .\\MEK0102: no es un archivo de trabajo MEK " + std::to_string(EINVAL));
+  EXPECT_EQ(folder_->read("MEK0102"), junk);
+  Shown erasing = consolidateShowing(true);
+  EXPECT_TRUE(erasing.stops.empty());
+  EXPECT_EQ(mek(), (std::vector<std::string>{kMovementRecord}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ConsolidationTest, test::allBackends(), test::backendName);

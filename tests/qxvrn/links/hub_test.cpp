@@ -131,6 +131,35 @@ TEST_P(HubTest, FileWithRecordsOffersAllTen) {
   EXPECT_EQ(r.shown, kLinkButtons);
 }
 
+// A MEK the links cannot use (cut, or not a work file) is named with the reason, left as it is,
+// and the consolidation, which can make it anew, is still offered.
+TEST_P(HubTest, AFileThatCannotBeUsedIsToldAndConsolidationStillOffered) {
+  {
+    MekFile f;
+    ASSERT_TRUE(f.open(".\\MEK0102"));
+    ASSERT_TRUE(f.add(MekRecord{}));
+  }
+  const std::string whole = folder_->read("MEK0102");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"Cut", whole.substr(0, whole.size() - 10), "su cabecera indica"},
+      {"NotAWorkFile", "000123VA2006031500850\r\n", "no es un archivo de trabajo MEK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_->write("MEK0102", c.bytes);
+    HubRun r = run(json::array());
+    EXPECT_EQ(r.shown, kConsolidationOnly);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].text.rfind("No se puede usar el archivo .\\MEK0102: ", 0), 0u) << r.messages[0].text;
+    EXPECT_NE(r.messages[0].text.find(c.reason), std::string::npos) << r.messages[0].text;
+    EXPECT_EQ(folder_->read("MEK0102"), c.bytes);
+  }
+}
+
 // A selection whose payroll period or accounting period is not on file offers nothing.
 struct MissingCase {
   const char* name;
