@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/files/ini.h"
 #include "support/fault_env.h"
@@ -126,6 +128,33 @@ TEST_F(IniTest, AnUnboundObjectFindsNothingAndWritesNothing) {
   ASSERT_TRUE(ini.put("A", "X", "1").ok());
   ini.kill();
   EXPECT_EQ(ini.find("A", "X"), std::nullopt);
+}
+
+// Processes writing at once each keep every entry they wrote.
+TEST_F(IniTest, ChangesMadeAtOnceByManyProcessesAreAllKept) {
+  constexpr int kWriters = 6, kEntries = 15;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      IniFile ini(".\\MVORN.INI");
+      for (int e = 0; e < kEntries; ++e)
+        if (!ini.put("VORN" + std::to_string(w), "E" + std::to_string(e), std::to_string(w * 100 + e)).ok()) ::_exit(1);
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  IniFile ini(".\\MVORN.INI");
+  int kept = 0;
+  for (int w = 0; w < kWriters; ++w)
+    for (int e = 0; e < kEntries; ++e)
+      kept += ini.get("VORN" + std::to_string(w), "E" + std::to_string(e)) == std::to_string(w * 100 + e);
+  EXPECT_EQ(kept, kWriters * kEntries);
 }
 
 }  // namespace

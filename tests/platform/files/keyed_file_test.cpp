@@ -356,6 +356,92 @@ TEST_F(KeyedFileTest, RecordsAddedDuringAScanAreMetInOrder) {
   EXPECT_EQ(ids(f), "j");
 }
 
+// A new version is seen by nobody until it is put in place, then by everybody, its key orders
+// as the file keeps them; one that is dropped leaves no trace.
+TEST_F(KeyedFileTest, ANewVersionIsSeenWholeOrNotAtAll) {
+  KeyedFile writer(testLayout()), reader(testLayout());
+  fill(writer);
+  ASSERT_TRUE(writer.close());
+  ASSERT_TRUE(writer.open(path, false, Hold::Exclusive));
+  ASSERT_TRUE(reader.open(path));
+  const std::string before = readBytes(path);
+
+  ASSERT_TRUE(writer.beginVersion(/*keep=*/true));
+  ASSERT_TRUE(writer.add(rec('g', "AAAA")));
+  writer.abandonVersion();
+  EXPECT_EQ(readBytes(path), before);
+  EXPECT_FALSE(std::filesystem::exists(path + ".nuevo"));
+
+  ASSERT_TRUE(writer.beginVersion(true));
+  for (char c : std::string("gh")) ASSERT_TRUE(writer.add(rec(c, std::string(1, c == 'g' ? 'A' : 'Z'))));
+  reader.set(NAME);
+  EXPECT_EQ(ids(reader), "fbdace") << "not before it is in place";
+  ASSERT_TRUE(writer.commitVersion());
+  EXPECT_EQ(reader.records(), 8u);
+  reader.set(NAME);
+  EXPECT_EQ(ids(reader), "gfbdaceh");
+  writer.set(AMOUNT);
+  EXPECT_EQ(ids(writer), "cbgheadf");
+
+  // Emptied as a new version: a reader sees the empty file; appends after it go in place.
+  ASSERT_TRUE(writer.empty());
+  EXPECT_EQ(reader.records(), 0u);
+  ASSERT_TRUE(writer.add(rec('z', "ZETA")));
+  reader.set(NAME);
+  EXPECT_EQ(ids(reader), "z");
+}
+
+// Holds: an exclusive one shuts out every other hold, shared ones share; the second comer waits
+// a moment, then is told the file is in use.
+TEST_F(KeyedFileTest, HoldsExcludeAsTheyShould) {
+  {
+    KeyedFile f(testLayout());
+    fill(f);
+  }
+  setHoldWait(30);
+  struct Case {
+    Hold first, second;
+    bool secondOpens;
+  } cases[] = {
+      {Hold::Shared, Hold::Shared, true},     {Hold::Shared, Hold::Exclusive, false},
+      {Hold::Exclusive, Hold::Shared, false}, {Hold::Exclusive, Hold::None, true},
+  };
+  for (const auto& c : cases) {
+    KeyedFile a(testLayout()), b(testLayout());
+    ASSERT_TRUE(a.open(path, false, c.first));
+    EXPECT_EQ(b.open(path, false, c.second), c.secondOpens);
+    if (!c.secondOpens) {
+      EXPECT_EQ(b.error().number, EAGAIN);
+      EXPECT_EQ(b.error().text, path + ": el archivo está en uso por otro proceso");
+    }
+  }
+  // A plain object cannot append while another holds the file shared.
+  KeyedFile holder(testLayout()), plain(testLayout());
+  ASSERT_TRUE(holder.open(path, false, Hold::Shared));
+  ASSERT_TRUE(plain.open(path));
+  EXPECT_FALSE(plain.add(rec('x', "X")));
+  EXPECT_EQ(plain.error().number, EAGAIN);
+  EXPECT_EQ(holder.records(), 6u);
+  setHoldWait(3000);
+}
+
+// A file that is not a work file can still be replaced whole, never read.
+TEST_F(KeyedFileTest, OpenToReplaceTakesAnyFileAndReplacesIt) {
+  writeBytes(path, "000123VA2006031500850\r\n");
+  KeyedFile f(testLayout());
+  ASSERT_TRUE(f.openToReplace(path)) << f.error().text;
+  EXPECT_EQ(f.records(), 0u);
+  f.set(NAME);
+  EXPECT_EQ(ids(f), "");
+  ASSERT_TRUE(f.beginVersion(false));
+  ASSERT_TRUE(f.add(rec('n', "NEW")));
+  ASSERT_TRUE(f.commitVersion());
+  ASSERT_TRUE(f.close());
+  ASSERT_TRUE(f.open(path, false));
+  f.set();
+  EXPECT_EQ(ids(f), "n");
+}
+
 TEST_F(KeyedFileTest, WrongRecordLengthIsRefused) {
   KeyedFile f(testLayout());
   ASSERT_TRUE(f.open(path));
