@@ -108,7 +108,8 @@ class File {
 class Library {
  public:
   virtual ~Library() = default;
-  // The address of symbol; nullptr when the library has none.
+  // The address of symbol; nullptr when the library has none. "NAME@VERSION" names the symbol NAME
+  // of that version (ELF's notation: a name with "@" can only be exported that way).
   virtual void* symbol(const char* name) = 0;
 };
 

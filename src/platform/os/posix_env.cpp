@@ -141,6 +141,13 @@ class PosixLibrary final : public Library {
   ~PosixLibrary() override { ::dlclose(handle_); }
   void* symbol(const char* name) override {
     ::dlerror();
+    // "NAME@VERSION" is ELF's notation for a versioned symbol, the only way a name with "@" can
+    // be exported.
+    std::string_view n(name);
+    if (std::size_t at = n.find('@'); at != std::string_view::npos && at > 0) {
+      std::string base(n.substr(0, at)), version(n.substr(at + 1));
+      return ::dlvsym(handle_, base.c_str(), version.c_str());
+    }
     return ::dlsym(handle_, name);
   }
 

@@ -1,6 +1,8 @@
 #include "platform/ui/scripted_driver.h"
 
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/core/text.h"
 #include "platform/ui/stop_window.h"
@@ -300,6 +302,24 @@ StopChoice ScriptedDriver::stop(const std::string& message) {
     ++next_;
     return textEq(a, kStopGoOn) ? StopChoice::GoOn : StopChoice::EndHost;
   }
+}
+
+void ScriptedDriver::startThread(std::function<void()> run) {
+  runThreadToEnd(*this, std::move(run));
+}
+
+void runThreadToEnd(Driver& d, std::function<void()> run) {
+  std::exception_ptr failed;
+  std::thread t([&] {
+    DriverScope scope(d);
+    try {
+      run();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  t.join();
+  if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace qx::ui

@@ -39,7 +39,10 @@
 // could not be done (unknown control, hidden or disabled control, a value the picture does not
 // read, a button the box does not offer, a malformed step). error() tells which, in Spanish.
 //
-// One thread: the driver serves the thread that calls run(); startThread() refuses.
+// A script is one sequence of steps: startThread() runs the new thread's work on a thread of its
+// own (its own window stack and record buffers) served by this driver, and waits for it to end
+// before the caller goes on, so the started thread's windows take the steps that follow. A failure
+// on that thread is thrown again on the caller's.
 #pragma once
 #include <functional>
 #include <optional>
@@ -94,6 +97,7 @@ class ScriptedDriver final : public Driver {
   Button message(const MessageBox& m) override;
   std::string chooseFile(const FileDialog& d) override;
   StopChoice stop(const std::string& message) override;
+  void startThread(std::function<void()> run) override;
 
  private:
   nlohmann::json steps_;
@@ -113,5 +117,9 @@ class ScriptedDriver final : public Driver {
   void snapshot(const Window& w);
   [[noreturn]] void fail(int status, const std::string& why);
 };
+
+// Runs run on a new thread with d installed and waits for it; what it throws is thrown again here.
+// For drivers that serve one sequence of events (the scripted driver and its wrappers).
+void runThreadToEnd(Driver& d, std::function<void()> run);
 
 }  // namespace qx::ui

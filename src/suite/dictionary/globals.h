@@ -209,6 +209,11 @@ class Globals {
   TextVar GLO_CLASE_FNL{"GLO:CLASE_FNL", 4};
   LongVar GLO_FCHINI{"GLO:FCHINI", VarType::Date};
   LongVar GLO_FCHFNL{"GLO:FCHFNL", VarType::Date};
+  ByteVar GLO_EJC_DLL{"GLO:EJC_DLL", VarType::Byte};  // certificates through the library
+  TextVar GLO_IDFDCT{"GLO:IDFDCT", 5};                // template code
+  ByteVar GLO_INFSLD{"GLO:INFSLD", VarType::Byte};    // "Solo Préstamos con Saldo"
+  TextVar GLO_DSCCLR{"GLO:DSCCLR", 40};               // declaring party
+  TextVar GLO_NITDCL{"GLO:NITDCL", 15};               // its tax identifier
   TextVar GLO_NOMBRE{"GLO:NOMBRE", 25};
   // Values without a suite name.
   TextVar areaFilter{"areaFilter", 6};         // maintenance cost-centre area, from GLO:STRING99

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <sstream>
 
 #include "platform/core/date.h"
@@ -311,22 +313,40 @@ TEST(WindowModel, NeedsADriverToOpen) {
   EXPECT_THROW(message("hola"), std::logic_error);
 }
 
-// The scripted driver serves its one thread: a procedure that starts another thread is told so
-// and nothing runs behind the script's back.
-TEST(ScriptedDriver, RefusesToStartAThread) {
+// A thread the procedure starts runs on a thread of its own, served by the script, and ends
+// before the caller goes on; its windows take the next steps and what it throws reaches the caller.
+TEST(ScriptedDriver, RunsAStartedThreadToItsEndBeforeTheCallerGoesOn) {
   std::ostringstream out;
-  ScriptedDriver d(json::array(), out);
-  bool ran = false;
+  ScriptedDriver d(json::array({{{"window", "Reporte"}, {"press", "OK"}}, {{"window", "Saldos"}, {"press", "OK"}}}), out);
+  std::vector<std::string> seen;
+  std::thread::id caller, started;
   std::string why;
   EXPECT_EQ(d.run([&] {
+    caller = std::this_thread::get_id();
+    Window w("Saldos");
+    w.button("?OK", "OK");
+    w.open();
+    startThread([&] {
+      started = std::this_thread::get_id();
+      Window r("Reporte");
+      r.button("?OK", "OK");
+      r.open();
+      while (auto ev = r.accept())
+        if (ev->accepted("?OK")) r.close();
+      seen.push_back("Reporte");
+    });
+    while (auto ev = w.accept())
+      if (ev->accepted("?OK")) w.close();
+    seen.push_back("Saldos");
     try {
-      startThread([&] { ran = true; });
-    } catch (const std::logic_error& e) {
+      startThread([] { throw std::runtime_error("sin datos"); });
+    } catch (const std::runtime_error& e) {
       why = e.what();
     }
-  }), 0);
-  EXPECT_FALSE(ran);
-  EXPECT_NE(why.find("un solo hilo"), std::string::npos) << why;
+  }), 0) << d.error();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Reporte", "Saldos"}));
+  EXPECT_NE(caller, started);
+  EXPECT_EQ(why, "sin datos");
   EXPECT_THROW(startThread([] {}), std::logic_error);  // no driver at all
 }
 

@@ -61,6 +61,7 @@ class RecordingDriver final : public ui::Driver {
     return inner_.chooseFile(d);
   }
   StopChoice stop(const std::string& message) override { return inner_.stop(message); }
+  void startThread(std::function<void()> run) override { ui::runThreadToEnd(*this, std::move(run)); }
 
   std::vector<ui::FileDialog> dialogs;
 
