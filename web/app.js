@@ -6,10 +6,11 @@
 const STANDARD_BUTTONS = ['?ok', '?cancel', '?help', '?select', '?insert', '?change', '?delete', '?close'];
 // Buttons that close or confirm a window sit at its foot, whatever the procedure named them.
 const FOOT_TEXTS = ['aceptar', 'cancelar', 'ayuda', 'salir'];
-// The standard buttons' picture files, drawn as glyphs.
-const ICON_GLYPHS = {
-  'aceptar.ico': '✔', 'cancelar.ico': '✖', 'exits.ico': '⏏', 'select.ico': '☑',
-  'a.ico': '＋', 'c.ico': '✎', 'b.ico': '✖',
+// The standard buttons' picture files, drawn by the style sheet from the icon set the host serves
+// under /icons/.
+const ICON_NAMES = {
+  'aceptar.ico': 'accept', 'cancelar.ico': 'cancel', 'exits.ico': 'exit', 'select.ico': 'select',
+  'a.ico': 'insert', 'c.ico': 'change', 'b.ico': 'delete',
 };
 const BUTTON_TEXT = { OK: 'Aceptar', Yes: 'Sí', No: 'No', Cancel: 'Cancelar' };
 const ICONS = { information: 'i', question: '?', exclamation: '!', none: '' };
@@ -38,8 +39,21 @@ async function call(method, url, body) {
   let data = null;
   try { data = await res.json(); } catch (e) { data = null; }
   if (res.status === 401) { toLogin(); throw new HttpError(401, 'sesión terminada'); }
-  if (!res.ok) throw new HttpError(res.status, (data && data.error) || ('Error ' + res.status));
+  if (!res.ok) {
+    if (data && data.seq) nextSeq = data.seq;
+    throw new HttpError(res.status, (data && data.error) || ('Error ' + res.status));
+  }
   return data;
+}
+
+// Events and answers go out one at a time, numbered, each after the server took the one before:
+// a value typed just before Enter always arrives before the key.
+let nextSeq = 0;  // 0: not known yet; the first state tells it
+let outbox = Promise.resolve();
+function post(url, body) {
+  const sent = outbox.then(() => call('POST', url, Object.assign({}, body, { seq: nextSeq++ })));
+  outbox = sent.catch(() => {});
+  return sent;
 }
 
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
@@ -123,7 +137,16 @@ function menuGroup(g, top) {
     b.dataset.procedure = it.procedure;
     if (it.tip) b.title = it.tip;
     b.setAttribute('role', 'menuitem');
-    b.addEventListener('click', () => { closeMenus(); runItem(it); });
+    // Not built yet: shown greyed with its tip, reachable by the arrows, never run.
+    if (it.built === false) {
+      b.classList.add('unbuilt');
+      b.setAttribute('aria-disabled', 'true');
+    }
+    b.addEventListener('click', () => {
+      if (it.built === false) return;
+      closeMenus();
+      runItem(it);
+    });
     list.append(b);
   });
   head.addEventListener('click', (ev) => {
@@ -133,6 +156,7 @@ function menuGroup(g, top) {
     else li.parentElement.querySelectorAll(':scope > .menu-sub.menu-open').forEach((m) => m.classList.remove('menu-open'));
     if (!open) {
       li.classList.add('menu-open');
+      placeList(li, list, top);
       const first = list.querySelector(':scope > button, :scope > .menu-sub > button');
       if (first) first.focus();
     }
@@ -141,21 +165,56 @@ function menuGroup(g, top) {
   return li;
 }
 
+// A list that would leave the page opens the other way: a submenu to the left of its item, a
+// group's list right-aligned under its head.
+function placeList(li, list, top) {
+  list.classList.remove('to-left');
+  if (list.getBoundingClientRect().right > document.documentElement.clientWidth) list.classList.add('to-left');
+}
+
 function accessOf(text) {
   const m = /&([^&])/.exec((text || '').replace(/&&/g, ''));
   return m ? m[1].toLowerCase() : '';
 }
 
-// Keys inside an open menu: the access letters of its items, arrows, Esc.
+// Keys of the menu bar: in an open list its items' access letters, Up and Down, Right into a
+// submenu, Left out of it or to the group before, Esc; on a group's head Left and Right go from
+// group to group and Down or Enter opens it. Every item can be reached this way, also in a group
+// without an access letter ("Préstamos").
 function menuKey(ev) {
+  const heads = [...document.querySelectorAll('.menubar > .menu-group > .menu-head')];
   const open = [...document.querySelectorAll('.menu-open')].pop();
-  if (!open) return false;
+  const onHead = heads.indexOf(document.activeElement);
+  const toGroup = (i) => {
+    const h = heads[(i + heads.length) % heads.length];
+    const wasOpen = !!open;
+    closeMenus();
+    if (wasOpen) h.click(); else h.focus();
+  };
+  if (!open) {
+    if (onHead < 0) return false;
+    if (ev.key === 'ArrowRight') { toGroup(onHead + 1); return true; }
+    if (ev.key === 'ArrowLeft') { toGroup(onHead - 1); return true; }
+    if (ev.key === 'ArrowDown' || ev.key === 'Enter' || ev.key === ' ') { heads[onHead].click(); return true; }
+    return false;
+  }
   const list = open.querySelector(':scope > .menu-list');
   const items = [...list.querySelectorAll(':scope > button, :scope > .menu-sub > button')];
   const i = items.indexOf(document.activeElement);
+  const group = heads.indexOf(open.closest('.menu-group').querySelector(':scope > .menu-head'));
   if (ev.key === 'Escape') { open.classList.remove('menu-open'); open.querySelector('.menu-head').focus(); return true; }
   if (ev.key === 'ArrowDown') { (items[i + 1] || items[0]).focus(); return true; }
   if (ev.key === 'ArrowUp') { (items[i - 1] || items[items.length - 1]).focus(); return true; }
+  if (ev.key === 'ArrowRight') {
+    const sub = items[i] && items[i].classList.contains('menu-head') ? items[i] : null;
+    if (sub) sub.click(); else toGroup(group + 1);
+    return true;
+  }
+  if (ev.key === 'ArrowLeft') {
+    if (open.classList.contains('menu-sub')) { open.classList.remove('menu-open'); open.querySelector('.menu-head').focus(); }
+    else toGroup(group - 1);
+    return true;
+  }
   if (ev.key.length === 1 && !ev.ctrlKey) {
     const hit = items.find((b) => b.dataset.access === ev.key.toLowerCase());
     if (hit) { hit.click(); return true; }
@@ -180,6 +239,7 @@ async function poll() {
     try {
       const st = await call('GET', '/api/state?since=' + version);
       version = st.version;
+      if (!nextSeq && st.seq) nextSeq = st.seq;
       render(st);
     } catch (e) {
       if (e.status === 401) return;
@@ -213,6 +273,7 @@ function render(st) {
   running = st.running;
   document.body.classList.toggle('busy', !!running);
   if (st.notice) showNotice(st.notice);
+  renderResults(st.results || []);
   const desk = document.getElementById('desk');
   const seen = new Set();
   st.lanes.forEach((l) => {
@@ -231,12 +292,46 @@ function render(st) {
   }
 }
 
+// What each run wrote: a notice that stays until the user closes it, with the file to download
+// when the host serves its folder.
+const dismissed = new Set();  // closed here, maybe not yet off the server's state
+function renderResults(results) {
+  const box = document.getElementById('results');
+  const shown = new Set(results.map((r) => String(r.id)));
+  box.querySelectorAll(':scope > .result').forEach((n) => { if (!shown.has(n.dataset.result)) n.remove(); });
+  results.forEach((r) => {
+    if (dismissed.has(r.id) || box.querySelector(`:scope > .result[data-result="${r.id}"]`)) return;
+    const n = el('div', 'result');
+    n.dataset.result = r.id;
+    n.setAttribute('role', 'status');
+    n.append(el('span', 'result-text', r.text));
+    if (r.download) {
+      const a = el('a', 'result-file', 'Descargar ' + r.download.split('/').pop());
+      a.href = '/api/download?path=' + encodeURIComponent(r.download);
+      a.download = r.download.split('/').pop();
+      n.append(a);
+    }
+    const x = el('button', 'btn result-close', 'Cerrar');
+    x.type = 'button';
+    x.title = 'Cerrar el aviso';
+    x.addEventListener('click', async () => {
+      dismissed.add(r.id);
+      n.remove();
+      try { await call('POST', '/api/dismiss', { id: r.id }); } catch (e) { /* gone already */ }
+    });
+    n.append(x);
+    box.append(n);
+  });
+}
+
 function renderLane(lane, l) {
   const top = l.windows[l.windows.length - 1] || null;
   let crumbs = lane.el.querySelector(':scope > .crumbs');
   if (!crumbs) { crumbs = el('div', 'crumbs'); lane.el.prepend(crumbs); }
   crumbs.textContent = l.windows.slice(0, -1).map((w) => w.title).join('  ›  ');
   crumbs.hidden = l.windows.length < 2;
+  // A message box with no window under it is placed on the page, not on the empty lane.
+  lane.el.classList.toggle('bare', !top);
   if (!top) {
     if (lane.winEl) { lane.winEl.remove(); lane.winEl = null; lane.win = null; }
   } else if (!lane.win || lane.win.id !== top.id || signature(lane.win) !== signature(top)) {
@@ -344,7 +439,9 @@ function layout(lane, container, items, byParent, foot) {
         row = null;
       }
       buttons.append(control(lane, c, byParent));
-      buttons.classList.toggle('grid2', buttons.children.length >= 4);
+      // Many buttons (the hub's ten) stand in two columns; a few (a browse's actions) keep their
+      // own size, whichever of them are hidden.
+      buttons.classList.toggle('grid2', buttons.children.length >= 6);
       return;
     }
     if (c.kind === 'check') {
@@ -403,7 +500,8 @@ function control(lane, c, byParent) {
         wrap.append(up, down);
       }
       if (isDate(c)) {
-        const cal = el('button', 'cal', '📅');
+        const cal = el('button', 'cal');
+        cal.dataset.icon = 'calendar';
         cal.type = 'button';
         cal.tabIndex = -1;
         cal.title = 'Calendario';
@@ -425,8 +523,8 @@ function control(lane, c, byParent) {
       b.dataset.control = c.name;
       accessText(b, c.text);
       // Drawn by the style sheet, so the button's text stays the procedure's own.
-      const glyph = ICON_GLYPHS[lc(c.icon || '')];
-      if (glyph) b.dataset.icon = glyph;
+      const icon = ICON_NAMES[lc(c.icon || '')];
+      if (icon) b.dataset.icon = icon;
       if (c.default) b.classList.add('default');
       b.addEventListener('click', () => send(lane, { event: 'accepted', control: c.name }));
       register(lane, c, b, b);
@@ -591,8 +689,12 @@ function listControl(lane, c) {
     const cur = entry.c.selected;
     const step = { ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10 }[ev.key];
     if (step) { ev.preventDefault(); choose((cur < 0 ? 0 : cur) + step); }
-    else if (ev.key === 'Home') { ev.preventDefault(); choose(0); }
-    else if (ev.key === 'End') { ev.preventDefault(); choose(entry.c.rows.length - 1); }
+    else if (ev.key === 'Home' || ev.key === 'End') {
+      ev.preventDefault();
+      // The list holds a page of the rows: the window that alerts the key goes to the end of all.
+      if ((lane.win.keys || []).includes(ev.key)) send(lane, { event: 'key', key: ev.key });
+      else choose(ev.key === 'Home' ? 0 : entry.c.rows.length - 1);
+    }
     else if (ev.key === 'Enter') { ev.preventDefault(); ev.stopPropagation(); pressDefault(lane, c.name); }
     else if (ev.key === 'ContextMenu' || (ev.shiftKey && ev.key === 'F10')) {
       if (!entry.c.menu || !entry.c.menu.length) return;
@@ -800,6 +902,15 @@ function focusables(lane) {
     .filter((x) => !x.disabled && x.offsetParent !== null && !x.closest('[hidden]'));
 }
 
+// Tab and Shift+Tab go round the controls of the modal window (or of its message box), never out.
+function cycleFocus(ev, list) {
+  if (!list.length) return;
+  ev.preventDefault();
+  const i = list.indexOf(document.activeElement);
+  const next = ev.shiftKey ? (i <= 0 ? list.length - 1 : i - 1) : (i + 1) % list.length;
+  list[next].focus();
+}
+
 function focusFirst(lane) {
   const f = focusables(lane).find((x) => x.tagName === 'INPUT' || x.tagName === 'TABLE') || focusables(lane)[0];
   if (f) f.focus();
@@ -817,7 +928,7 @@ async function send(lane, ev) {
   if (lane.typed) (lane.unanswered = lane.unanswered || new Set()).add(lc(lane.typed));
   lane.dirty.clear();
   try {
-    await call('POST', '/api/event', { lane: lane.number, window: lane.win.id, event: ev });
+    await post('/api/event', { lane: lane.number, window: lane.win.id, event: ev });
   } catch (e) {
     if (lane.winEl) {
       const err = lane.winEl.querySelector('.error-line');
@@ -859,6 +970,7 @@ function windowKey(lane, ev) {
     return;
   }
   if (ev.key === 'Escape') { ev.preventDefault(); send(lane, { event: 'close' }); return; }
+  if (ev.key === 'Tab' && !ev.altKey && !ev.ctrlKey) { cycleFocus(ev, focusables(lane)); return; }
   if (ev.altKey && !ev.ctrlKey && ev.key.length === 1) {
     const t = accessTarget(lane, ev.key.toLowerCase());
     if (t) {
@@ -1019,6 +1131,7 @@ function renderDialog(lane, d) {
   box.append(cap, body, buttons);
   box.addEventListener('keydown', (ev) => {
     if (ev.key === 'Escape' && d.buttons.includes('Cancel')) { ev.preventDefault(); answer(lane, d, { button: 'Cancel' }); }
+    if (ev.key === 'Tab') cycleFocus(ev, [...buttons.querySelectorAll('button')]);
     if (ev.key === 'ArrowRight' || ev.key === 'ArrowLeft') {
       const bs = [...buttons.querySelectorAll('button')];
       const i = bs.indexOf(document.activeElement);
@@ -1031,7 +1144,7 @@ function renderDialog(lane, d) {
 
 async function answer(lane, d, a) {
   try {
-    await call('POST', '/api/answer', { lane: lane.number, dialog: d.id, answer: a });
+    await post('/api/answer', { lane: lane.number, dialog: d.id, answer: a });
   } catch (e) {
     const err = lane.el.querySelector('.dialog .error-line');
     if (err) err.textContent = e.message;
@@ -1146,6 +1259,7 @@ function fileDialog(lane, d, box) {
   cancel.addEventListener('click', () => answer(lane, d, { path: '' }));
   box.addEventListener('keydown', (ev) => {
     if (ev.key === 'Escape') { ev.preventDefault(); answer(lane, d, { path: '' }); }
+    if (ev.key === 'Tab') cycleFocus(ev, [...box.querySelectorAll('button, input, select, .file-list')].filter((x) => !x.disabled && x.offsetParent !== null));
     ev.stopPropagation();
   });
   load(folder);
@@ -1156,6 +1270,11 @@ function fileDialog(lane, d, box) {
 
 document.addEventListener('keydown', (ev) => {
   if (menuKey(ev)) { ev.preventDefault(); return; }
+  if (ev.key === 'F10' && !ev.shiftKey && !document.querySelector('.dialog')) {
+    const first = document.querySelector('.menubar .menu-head');
+    if (first) { ev.preventDefault(); closeMenus(); first.focus(); }
+    return;
+  }
   if (ev.altKey && !ev.ctrlKey && ev.key.length === 1) {
     const letter = ev.key.toLowerCase();
     const head = [...document.querySelectorAll('.menubar > .menu-group > .menu-head')].find((h) => h.dataset.access === letter);

@@ -5,6 +5,15 @@ document.getElementById('login').addEventListener('submit', async (ev) => {
   const msg = document.getElementById('message');
   const button = document.getElementById('enter');
   msg.textContent = '';
+  // The form's own checks, in the system's words (the browser's would come in its own language).
+  for (const [id, text] of [['user', 'Escriba el usuario.'], ['password', 'Escriba la clave.']]) {
+    const field = document.getElementById(id);
+    if (!(id === 'user' ? field.value.trim() : field.value)) {
+      msg.textContent = text;
+      field.focus();
+      return;
+    }
+  }
   button.disabled = true;
   try {
     const res = await fetch('/api/login', {

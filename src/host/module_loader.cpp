@@ -28,6 +28,7 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path) {
   const vrn::ExportTable* table = tableFn();
   if (!table || !table->entries) throw LoadError("El módulo " + m->path_ + " entregó una tabla de entradas vacía.");
   m->entries_.assign(table->entries, table->entries + table->count);
+  m->built_ = table->built;
   for (const vrn::ExportEntry& e : m->entries_) {
     bool bound = false;
     switch (e.kind) {
@@ -55,6 +56,8 @@ const vrn::ExportEntry* LoadedModule::find(std::string_view name) const {
     if (upper(e.name) == key) return &e;
   return nullptr;
 }
+
+bool LoadedModule::built(const std::string& name) const { return find(name) && built_ && built_(name.c_str()); }
 
 void LoadedModule::init(void* errorObject, void* settingsObject) {
   initCalled_ = true;

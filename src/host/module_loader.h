@@ -37,6 +37,8 @@ class LoadedModule {
   const std::vector<vrn::ExportEntry>& entries() const { return entries_; }
   // The entry of an exported name (case-insensitive); nullptr when not exported.
   const vrn::ExportEntry* find(std::string_view name) const;
+  // True when the exported procedure is built into the library (not only exported).
+  bool built(const std::string& name) const;
 
   // QXVRN:INIT and QXVRN:KILL.
   void init(void* errorObject = nullptr, void* settingsObject = nullptr);
@@ -54,6 +56,7 @@ class LoadedModule {
   std::unique_ptr<os::Library> library_;
   std::string path_;
   std::vector<vrn::ExportEntry> entries_;
+  bool (*built_)(const char*) = nullptr;
   const vrn::ExportEntry* init_ = nullptr;
   const vrn::ExportEntry* kill_ = nullptr;
   bool initCalled_ = false;

@@ -42,6 +42,11 @@ TEST(Loader, BindsEveryEntryOfTheExportTable) {
   EXPECT_EQ(reinterpret_cast<void*>(imp->textFn), m->symbol("TVRN_WNDIMPMPC"));
   EXPECT_EQ(m->find("QXVRN:NEN0057")->procedureFn, reinterpret_cast<vrn::ProcedureFn>(m->symbol("QXVRN_NEN0057")));
   EXPECT_EQ(m->find("TVRN:NOEXISTE"), nullptr);
+  // The table tells the procedures built from the ones only exported.
+  EXPECT_TRUE(m->built("TVRN:FRMCCM"));
+  EXPECT_TRUE(m->built("tvrn:mnuwinspe"));
+  EXPECT_FALSE(m->built("TVRN:NOEXISTE"));
+  EXPECT_FALSE(m->built("QXVRN:INIT"));
   EXPECT_THROW(m->call("TVRN:NOEXISTE"), LoadError);
   EXPECT_THROW(m->call("QXVRN:INIT"), LoadError);
 }

@@ -45,8 +45,17 @@ test('a wrong password is refused in Spanish, and repeated failures must wait', 
   // Right away again: the delay after a failure holds even the right password back.
   await page.fill('#password', demo.password);
   await page.click('#enter');
-  await page.locator('#message', { hasText: /Demasiados intentos fallidos\. Espere \d+ segundos/ }).waitFor();
+  await page.locator('#message', { hasText: 'Demasiados intentos fallidos. Espere 1 segundo e intente de nuevo.' }).waitFor();
   assert.match(page.url(), /login\.html/);
+  // The form's own checks speak Spanish too, and send nothing.
+  await page.fill('#user', '');
+  await page.click('#enter');
+  await page.locator('#message', { hasText: 'Escriba el usuario.' }).waitFor();
+  await page.fill('#user', demo.user);
+  await page.fill('#password', '');
+  await page.press('#password', 'Enter');
+  await page.locator('#message', { hasText: 'Escriba la clave.' }).waitFor();
+  assert.ok(await page.locator('#password').evaluate((e) => e === document.activeElement));
   // A name that does not exist answers the same as a wrong password (once this address's delay
   // of one second is over).
   await new Promise((r) => setTimeout(r, 1100));

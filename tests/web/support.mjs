@@ -102,6 +102,20 @@ export function win(page, title) {
   return page.locator('.win').filter({ has: page.locator('.titlebar .title', { hasText: title }) });
 }
 
+// The special-links hub on payroll 01/01 and period 2024/06/02, chosen through their look-ups.
+export async function openHub(page) {
+  await menu(page, 'Vivvorn', 'Enlaces Especiales');
+  const hub = win(page, 'Enlaces Especiales');
+  await hub.waitFor();
+  await hub.locator('button[data-control="?CallLookNOM"]').click();
+  await choose(page, 'Nóminas', '01', '01');
+  await page.waitForFunction(() => document.querySelector('input[data-control="?GLO:CLASE_NOM"]').value.trim() === '01');
+  await hub.locator('button[data-control="?CallLookCPR"]').click();
+  await choose(page, 'Periodos de Nómina', '01', '01', '2024', '06', '02');
+  await hub.locator('button', { hasText: 'Consolidacion' }).waitFor();
+  return hub;
+}
+
 export function dialog(page) {
   return page.locator('.dialog');
 }

@@ -88,17 +88,22 @@ test('a user without rights is refused: no window, the framework says why', asyn
   await page.context().close();
 });
 
-test('a selection browse, or the message of a procedure not in this version', async () => {
+test('a selection browse, or a procedure not in this version greyed in the menu', async () => {
   const page = await newPage(browser);
   await signIn(page, server.url, demo.user, demo.password);
-  await menu(page, 'Préstamos', 'Consulta');
+  await menu(page, 'Préstamos');
+  const item = page.locator('.menu-open .menu-item', { hasText: /^Consulta$/ });
+  const unbuilt = await item.evaluate((b) => b.classList.contains('unbuilt'));
+  await item.click();
   const browse = win(page, 'Consultar Préstamos');
-  const box = dialog(page);
-  await Promise.race([browse.waitFor(), box.waitFor()]);
-  if (await box.count()) {
-    assert.equal(await box.locator('.titlebar .title').textContent(), 'QXVRN');
-    await box.locator('button.default').press('Enter');
+  if (unbuilt) {
+    // Shown with its tip; choosing it starts nothing.
+    assert.equal(await item.getAttribute('title'), 'Disponible en una próxima versión');
+    assert.equal(await item.getAttribute('aria-disabled'), 'true');
+    await page.waitForTimeout(200);
+    assert.equal(await page.locator('.win, .dialog').count(), 0);
   } else {
+    await browse.waitFor();
     const list = browse.locator('.list table');
     await list.locator('tbody tr').first().waitFor();
     await list.focus();

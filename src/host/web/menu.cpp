@@ -114,7 +114,7 @@ void collect(const std::vector<MenuEntry>& items, std::vector<std::string>& out)
   }
 }
 
-nlohmann::json entriesJson(const std::vector<MenuEntry>& items, std::vector<int>& path) {
+nlohmann::json entriesJson(const std::vector<MenuEntry>& items, std::vector<int>& path, const BuiltCheck& built) {
   nlohmann::json out = nlohmann::json::array();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const MenuEntry& e = items[i];
@@ -122,9 +122,14 @@ nlohmann::json entriesJson(const std::vector<MenuEntry>& items, std::vector<int>
     if (e.separator) {
       out.push_back({{"separator", true}});
     } else if (e.procedure.empty()) {
-      out.push_back({{"text", e.text}, {"tip", e.tip}, {"items", entriesJson(e.items, path)}});
+      out.push_back({{"text", e.text}, {"tip", e.tip}, {"items", entriesJson(e.items, path, built)}});
     } else {
-      out.push_back({{"text", e.text}, {"tip", e.tip}, {"path", path}, {"procedure", e.procedure}});
+      const bool ready = !built || built(e.procedure);
+      out.push_back({{"text", e.text},
+                     {"tip", ready ? e.tip : std::string("Disponible en una próxima versión")},
+                     {"path", path},
+                     {"procedure", e.procedure},
+                     {"built", ready}});
     }
     path.pop_back();
   }
@@ -155,9 +160,9 @@ std::vector<std::string> menuProcedures() {
   return out;
 }
 
-nlohmann::json menuJson() {
+nlohmann::json menuJson(const BuiltCheck& built) {
   std::vector<int> path;
-  return {{"title", moduleMenu().title}, {"groups", entriesJson(moduleMenu().groups, path)}};
+  return {{"title", moduleMenu().title}, {"groups", entriesJson(moduleMenu().groups, path, built)}};
 }
 
 }  // namespace qx::host::web

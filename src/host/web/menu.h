@@ -3,6 +3,7 @@
 // procedure, after setting the globals it names (the cost-centre browse takes its area and title
 // that way). docs/menu.md lists the same layout for the operators.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,13 @@ const MenuEntry* menuItem(const std::vector<int>& path);
 // Every procedure the menu runs, in menu order.
 std::vector<std::string> menuProcedures();
 
-// {"title": ..., "groups": [{"text", "tip", "items": [...]} | {"text", "tip", "path": [0, 2]} |
-//  {"separator": true}]}: the browser runs an item by its path.
-nlohmann::json menuJson();
+// Whether an exported procedure is built (the module's export table knows).
+using BuiltCheck = std::function<bool(const std::string& exportedName)>;
+
+// {"title": ..., "groups": [{"text", "tip", "items": [...]} |
+//  {"text", "tip", "path": [0, 2], "procedure", "built": true} | {"separator": true}]}: the
+// browser runs an item by its path. An item whose procedure is not built yet has "built": false
+// and the tip "Disponible en una próxima versión" (no check: every item counts as built).
+nlohmann::json menuJson(const BuiltCheck& built = {});
 
 }  // namespace qx::host::web

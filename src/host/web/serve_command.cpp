@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <pthread.h>
+#include <set>
 #include <thread>
 
 #include "host/module_loader.h"
@@ -136,8 +137,12 @@ int serve(const HostOptions& opts, const std::vector<std::string>& args) {
     {
       // Fail at start-up, not at each sign-in, when the module does not fit the menu.
       auto module = LoadedModule::load();
-      for (const std::string& p : web::menuProcedures())
+      std::set<std::string> built;
+      for (const std::string& p : web::menuProcedures()) {
         if (!module->find(p)) throw std::runtime_error("El menú nombra " + p + ", que el módulo no exporta.");
+        if (module->built(p)) built.insert(p);
+      }
+      o.built = [built](const std::string& p) { return built.count(p) > 0; };
     }
     dict::useDatabase(db::open(opts.db, db::OpenMode::Existing));
     {

@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include "host/web/allowed_folders.h"
 #include "host/web/menu.h"
 #include "host/web/thread_pool.h"
 #include "platform/core/text.h"
@@ -295,10 +296,13 @@ void Server::routes() {
     fail(res, 401, text);
   };
 
-  auto sendFile = [this](const std::string& name, httplib::Response& res) {
+  // name: a path below the web folder, each part a plain name.
+  auto sendFile = [this](const fs::path& name, httplib::Response& res) {
     fs::path p = opt_.webFolder / name;
     std::ifstream in(p, std::ios::binary);
-    if (!plainName(name) || !in) {
+    bool plain = !name.empty();
+    for (const fs::path& part : name) plain = plain && plainName(part.string());
+    if (!plain || !in) {
       res.status = 404;
       res.set_content("No encontrado", "text/plain; charset=utf-8");
       return;
@@ -358,6 +362,16 @@ void Server::routes() {
     sendFile("index.html", res);
   });
 
+  // The button pictures: the icon set installed beside the front end (scripts/bootstrap).
+  h.Get(R"(/icons/([a-z0-9\-]+\.svg))", [this, sendFile](const httplib::Request& req, httplib::Response& res) {
+    if (!sessions_.find(cookieValue(req), true)) {
+      res.status = 401;
+      res.set_content("Ingrese primero", "text/plain; charset=utf-8");
+      return;
+    }
+    sendFile(fs::path("node_modules") / "bootstrap-icons" / "icons" / std::string(req.matches[1]), res);
+  });
+
   h.Get(R"(/([A-Za-z0-9_.\-]+))", [this, sendFile](const httplib::Request& req, httplib::Response& res) {
     std::string name = req.matches[1];
     bool open = std::find(kPublic.begin(), kPublic.end(), name) != kPublic.end();
@@ -384,7 +398,8 @@ void Server::routes() {
     }
     const std::string account = qsf55::accountKey(user);
     if (int wait = throttle_.begin(account, req.remote_addr)) {
-      fail(res, 429, "Demasiados intentos fallidos. Espere " + std::to_string(wait) + " segundos e intente de nuevo.");
+      fail(res, 429, "Demasiados intentos fallidos. Espere " + std::to_string(wait) +
+                         (wait == 1 ? " segundo" : " segundos") + " e intente de nuevo.");
       return;
     }
     qsf55::SignInResult r;
@@ -428,9 +443,9 @@ void Server::routes() {
                      {"idle", std::chrono::duration_cast<std::chrono::minutes>(sessions_.limits().idle).count()}});
   });
 
-  h.Get("/api/menu", [session](const httplib::Request& req, httplib::Response& res) {
+  h.Get("/api/menu", [this, session](const httplib::Request& req, httplib::Response& res) {
     if (!session(req, res, false)) return;
-    reply(res, 200, menuJson());
+    reply(res, 200, menuJson(opt_.built));
   });
 
   h.Post("/api/run", [session, pass](const httplib::Request& req, httplib::Response& res) {
@@ -497,7 +512,7 @@ void Server::routes() {
     if (!j || !typed(*j, {{"lane", json::value_t::number_integer}, {"dialog", json::value_t::number_unsigned}}, res))
       return;
     json a = {{"op", "answer"}, {"lane", (*j)["lane"]}, {"dialog", (*j)["dialog"]},
-              {"answer", j->contains("answer") ? (*j)["answer"] : json()}};
+              {"answer", j->contains("answer") ? (*j)["answer"] : json()}, {"seq", j->value("seq", json(0))}};
     pass(*s, std::move(a), res, kWorkerAnswer);
   });
 
@@ -525,6 +540,40 @@ void Server::routes() {
       res.set_header("Content-Disposition", "attachment; filename=\"" + fs::path(file).filename().string() + "\"");
     res.set_header("Cache-Control", "no-store");
     res.set_content(all.str(), contentType(fs::path(file)));
+  });
+
+  h.Post("/api/dismiss", [session, pass](const httplib::Request& req, httplib::Response& res) {
+    auto s = session(req, res, true);
+    if (!s) return;
+    auto j = body(req, res);
+    if (!j || !typed(*j, {{"id", json::value_t::number_unsigned}}, res)) return;
+    pass(*s, {{"op", "dismiss"}, {"result", (*j)["id"]}}, res, kWorkerAnswer);
+  });
+
+  // A run's result file (web_driver.h), when it lies in the allowed folders.
+  std::vector<fs::path> denied;
+  if (!opt_.worker.denied.empty()) denied.push_back(fs::weakly_canonical(opt_.worker.denied));
+  h.Get("/api/download", [this, session, allowed = allowedFolders(files_.roots(), std::move(denied))](
+                             const httplib::Request& req, httplib::Response& res) {
+    if (!session(req, res, false)) return;
+    std::string path = req.get_param_value("path");
+    if (Status why = allowed(path, os::Access::Read); !why.ok()) {
+      fail(res, 403, why.text);
+      return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (path.empty() || !fs::is_regular_file(path) || !in) {
+      fail(res, 404, "El archivo " + path + " no existe.");
+      return;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    std::string name;
+    for (char c : fs::path(path).filename().string())
+      name += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    res.set_content(all.str(), "application/octet-stream");
   });
 
   h.Get("/api/files", [this, session](const httplib::Request& req, httplib::Response& res) {

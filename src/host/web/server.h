@@ -12,8 +12,13 @@
 //   POST /api/run {"path": [g, i, ...]}    starts the menu item in the session's worker
 //   GET  /api/state?since=N                -> web_driver.h's state plus "running", "notice"
 //                                             (waits up to 15 s for a version above N)
-//   POST /api/event {"lane", "window", "event"}   an event for the window on top of a lane
-//   POST /api/answer {"lane", "dialog", "answer"} the answer to a lane's dialog
+//   POST /api/event {"lane", "window", "event", "seq"}   an event for the window on top of a lane
+//   POST /api/answer {"lane", "dialog", "answer", "seq"} the answer to a lane's dialog
+//                                          (seq: the session's next number, web_driver.h; a
+//                                          refusal answers 409 with the number to go on from)
+//   POST /api/dismiss {"id"}               takes a run's result notice off the state
+//   GET  /api/download?path=P              a file of the allowed folders (a result's file)
+//   GET  /icons/NAME.svg                   a button picture
 //   GET  /api/files?folder=F               a folder of the file area (file_area.h)
 //   POST /api/upload (multipart "file")    -> {"path"}: the file, now in the import folder
 //
@@ -31,6 +36,7 @@
 #include <vector>
 
 #include "host/web/file_area.h"
+#include "host/web/menu.h"
 #include "host/web/session.h"
 #include "host/web/signin_throttle.h"
 
@@ -53,6 +59,7 @@ struct ServerOptions {
   std::string tlsCert, tlsKey;             // both set: HTTPS
   std::vector<std::string> names;          // host names the Host header may carry besides the address
   WorkerLaunch worker;                     // how a session's worker starts (folders filled in here)
+  BuiltCheck built;                        // which menu procedures are built; empty: all of them
 };
 
 class Server {

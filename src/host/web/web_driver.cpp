@@ -1,6 +1,9 @@
 #include "host/web/web_driver.h"
 
+#include <filesystem>
+
 #include "platform/core/text.h"
+#include "platform/os/env.h"
 #include "platform/ui/json.h"
 #include "platform/ui/stop_window.h"
 
@@ -11,6 +14,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 constexpr auto kSnapInterval = std::chrono::milliseconds(40);
+// How long an early event waits for the ones before it.
+constexpr auto kTurnWait = std::chrono::seconds(5);
+
+// Passes the turn on however the event's handling ends.
+struct Turn {
+  std::function<void()> pass;
+  ~Turn() { pass(); }
+};
 }
 
 WebDriver::WebDriver(PathCheck checkPath) : checkPath_(std::move(checkPath)) {}
@@ -344,6 +355,39 @@ StopChoice WebDriver::stop(const std::string& message) {
   return reply.value("button", "") == ui::kStopGoOn ? StopChoice::GoOn : StopChoice::EndHost;
 }
 
+void WebDriver::result(const ui::RunResult& r) {
+  std::string host;
+  std::error_code ec;
+  std::filesystem::path full;
+  if (!r.file.empty() && os::resolvePath(r.file, os::Access::Read, host).ok())
+    full = std::filesystem::absolute(host, ec);
+  bool offered = !ec && !full.empty() && std::filesystem::is_regular_file(full, ec) &&
+                 (!checkPath_ || checkPath_(full.string()).empty());
+  std::lock_guard lock(mu_);
+  // Old notices nobody dismissed give way to new ones.
+  if (results_.size() >= 20) results_.erase(results_.begin());
+  results_.push_back({{"id", nextResult_++},
+                      {"text", r.text()},
+                      {"what", r.what},
+                      {"written", r.written},
+                      {"unit", r.unit == ui::RunResult::Unit::Lines ? "lines" : "records"},
+                      {"file", r.file},
+                      {"before", r.before},
+                      {"download", offered ? json(full.string()) : json(nullptr)}});
+  bump();
+}
+
+std::string WebDriver::dismiss(std::uint64_t id) {
+  std::lock_guard lock(mu_);
+  for (auto it = results_.begin(); it != results_.end(); ++it) {
+    if ((*it)["id"] != id) continue;
+    results_.erase(it);
+    bump();
+    return {};
+  }
+  return "El aviso ya no está en pantalla.";
+}
+
 json WebDriver::state(std::uint64_t since, std::chrono::milliseconds wait) {
   std::unique_lock lock(mu_);
   stateCv_.wait_for(lock, wait, [&] { return version_ > since; });
@@ -357,11 +401,34 @@ json WebDriver::state(std::uint64_t since, std::chrono::milliseconds wait) {
       if (auto s = l->snapshot.find(id); s != l->snapshot.end()) windows.push_back(s->second);
     lanes.push_back({{"lane", l->number}, {"windows", windows}, {"dialog", l->dialog}, {"error", l->error}});
   }
-  return {{"version", version_}, {"lanes", lanes}};
+  return {{"version", version_}, {"lanes", lanes}, {"results", results_}, {"seq", nextSeq_}};
 }
 
-std::string WebDriver::postEvent(int number, std::uint64_t window, const json& event) {
+std::uint64_t WebDriver::nextSeq() const {
   std::lock_guard lock(mu_);
+  return nextSeq_;
+}
+
+std::string WebDriver::awaitTurn(std::uint64_t seq, std::unique_lock<std::mutex>& lock) {
+  if (seq == 0) return {};
+  if (!seqCv_.wait_for(lock, kTurnWait, [&] { return nextSeq_ >= seq; })) {
+    // The events before it never came: go on from this one rather than stall the session.
+    nextSeq_ = seq;
+  }
+  if (nextSeq_ > seq) return "Esa acción ya había llegado; la ventana se muestra de nuevo.";
+  return {};
+}
+
+void WebDriver::passTurn(std::uint64_t seq) {
+  if (seq == 0 || seq != nextSeq_) return;
+  ++nextSeq_;
+  seqCv_.notify_all();
+}
+
+std::string WebDriver::postEvent(int number, std::uint64_t window, const json& event, std::uint64_t seq) {
+  std::unique_lock lock(mu_);
+  if (std::string why = awaitTurn(seq, lock); !why.empty()) return why;
+  Turn turn{[&] { passTurn(seq); }};
   Lane* l = findLane(number);
   if (!l || l->stack.empty()) return "La ventana ya no está abierta.";
   if (!l->dialog.is_null()) return "Primero responda el mensaje que está en pantalla.";
@@ -372,8 +439,10 @@ std::string WebDriver::postEvent(int number, std::uint64_t window, const json& e
   return {};
 }
 
-std::string WebDriver::answer(int number, std::uint64_t dialog, const json& reply) {
-  std::lock_guard lock(mu_);
+std::string WebDriver::answer(int number, std::uint64_t dialog, const json& reply, std::uint64_t seq) {
+  std::unique_lock lock(mu_);
+  if (std::string why = awaitTurn(seq, lock); !why.empty()) return why;
+  Turn turn{[&] { passTurn(seq); }};
   Lane* l = findLane(number);
   if (!l || l->dialog.is_null() || l->dialog.value("id", std::uint64_t{0}) != dialog)
     return "El mensaje ya no está en pantalla.";

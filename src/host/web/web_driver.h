@@ -6,12 +6,22 @@
 // running gets Timer events while nothing arrives. The browser reads the whole state (every lane)
 // with state(), which waits until the version passes the one it last saw.
 //
+// Every event and answer the browser sends carries the session's next sequence number (1, 2, ...):
+// the driver takes them in that order, whatever order the requests arrive in, so a field's value
+// sent just before a key or button is always applied before it. A number that arrives early waits
+// for the ones before it (at most a few seconds: then the missing ones count as lost); a number
+// already used is refused. 0 means unnumbered (callers inside the host).
+//
 // Snapshots (json.h) are taken on the window's own thread when the model tells of a change, at most
 // one per window every 40 ms; a pending one goes out before the thread waits or looks for events.
 //
 // startThread(): every thread the session runs procedures on is started here (the menu's run and
 // a report a window starts on a thread of its own), so each gets a lane and the driver knows when
 // the last one ended.
+//
+// Results (ui::result) are notices of the session, not of a lane: they stay in the state until the
+// browser dismisses them, after the run's windows closed. A result's file is offered for download
+// when the path check allows it.
 //
 // end(): the session goes away (or the user chose "Terminar" in a stop window). Every waiting window
 // gets a close request, every process loop finds one among its pending events, message boxes answer
@@ -58,15 +68,23 @@ class WebDriver final : public ui::Driver {
 
   // ---- browser side (any thread) ----
   // {"version": N, "lanes": [{"lane": 1, "windows": [window json, bottom first],
-  //   "dialog": null | {"id": 3, "kind": "message"|"file"|"stop", ...}, "error": ""}]}
+  //   "dialog": null | {"id": 3, "kind": "message"|"file"|"stop", ...}, "error": ""}],
+  //  "results": [{"id": 1, "text": "...", "what": "...", "written": 120, "unit": "lines"|"records",
+  //   "file": "salidas/MUTRA.TXT", "before": -1, "download": "/abs/salidas/MUTRA.TXT" | null}],
+  //  "seq": the number the browser's next event must carry}
   // Waits up to `wait` for a version above `since` (returns at once when it already is).
   nlohmann::json state(std::uint64_t since, std::chrono::milliseconds wait);
   std::uint64_t version() const;
-  // Queues an event (json.h form) for the window on top of the lane. Empty when queued, else why not.
-  std::string postEvent(int lane, std::uint64_t window, const nlohmann::json& event);
+  // Queues an event (json.h form) for the window on top of the lane, in its turn (seq). Empty when
+  // queued, else why not (the number is used up either way).
+  std::string postEvent(int lane, std::uint64_t window, const nlohmann::json& event, std::uint64_t seq = 0);
   // Answers the lane's dialog (message box: {"button": "Yes"}; file: {"path": ...}; stop:
-  // {"button": "Terminar"|"Continuar"}). Empty when taken, else why not.
-  std::string answer(int lane, std::uint64_t dialog, const nlohmann::json& answer);
+  // {"button": "Terminar"|"Continuar"}), in its turn. Empty when taken, else why not.
+  std::string answer(int lane, std::uint64_t dialog, const nlohmann::json& answer, std::uint64_t seq = 0);
+  // Takes a result notice off the state. Empty when done, else why not.
+  std::string dismiss(std::uint64_t result);
+  // The sequence number the next event of the browser must carry.
+  std::uint64_t nextSeq() const;
   // True while some lane shows a window or a dialog.
   bool busy() const;
   void end();
@@ -97,6 +115,7 @@ class WebDriver final : public ui::Driver {
   StopChoice stop(const std::string& message) override;
   // A print dialog ({"kind": "print", "file": path}): the browser prints the file and answers.
   bool printFile(const std::string& path) override;
+  void result(const ui::RunResult& r) override;
   // Runs run on a new thread with this driver installed; the thread's windows form a lane of their
   // own. An exception ends that thread only (RunEnded: "Terminar" in a stop window) and goes to the
   // failure report.
@@ -127,6 +146,9 @@ class WebDriver final : public ui::Driver {
   void restack(Lane& l);
   void dropIfEmpty();
   nlohmann::json dialogWait(nlohmann::json dialog, std::unique_lock<std::mutex>& lock);
+  // Waits until seq is the next number; empty when it is, else why it cannot be taken.
+  std::string awaitTurn(std::uint64_t seq, std::unique_lock<std::mutex>& lock);
+  void passTurn(std::uint64_t seq);  // REQUIRES: mu_ held
   void bump();
 
   struct Worker {
@@ -152,6 +174,10 @@ class WebDriver final : public ui::Driver {
   int nextLane_ = 1;
   std::uint64_t version_ = 1;
   std::uint64_t nextDialog_ = 1;
+  std::uint64_t nextSeq_ = 1;
+  std::vector<nlohmann::json> results_;
+  std::uint64_t nextResult_ = 1;
+  std::condition_variable seqCv_;  // events waiting for their turn
   bool ended_ = false;
 };
 

@@ -95,9 +95,16 @@ json SessionWorker::dispatch(const json& r) {
     return answer(200, std::move(st));
   }
   if (op == "event" || op == "answer") {
-    std::string why = op == "event"
-                          ? driver_.postEvent(r.value("lane", 0), r.value("window", std::uint64_t{0}), r.value("event", json()))
-                          : driver_.answer(r.value("lane", 0), r.value("dialog", std::uint64_t{0}), r.value("answer", json()));
+    const std::uint64_t seq = r.contains("seq") && r["seq"].is_number_unsigned() ? r["seq"].get<std::uint64_t>() : 0;
+    std::string why =
+        op == "event"
+            ? driver_.postEvent(r.value("lane", 0), r.value("window", std::uint64_t{0}), r.value("event", json()), seq)
+            : driver_.answer(r.value("lane", 0), r.value("dialog", std::uint64_t{0}), r.value("answer", json()), seq);
+    // A refused event: the browser goes on numbering from the session's next number.
+    return why.empty() ? answer(200, {{"ok", true}}) : answer(409, {{"error", why}, {"seq", driver_.nextSeq()}});
+  }
+  if (op == "dismiss") {
+    std::string why = driver_.dismiss(r.value("result", std::uint64_t{0}));
     return why.empty() ? answer(200, {{"ok", true}}) : refusal(409, why);
   }
   if (op == "shown") {

@@ -6,8 +6,10 @@
 // Requests ({"id": n, "op": ...}) and their answers ({"id": n, "status": http status, "body": {}}):
 //   {"op": "run", "procedure": P, "globals": [[name, value], ...]}  starts the menu item P
 //   {"op": "state", "since": N, "wait": ms}     the driver's state plus "running", "notice"
-//   {"op": "event", "lane", "window", "event"}  an event for the window on top of a lane
-//   {"op": "answer", "lane", "dialog", "answer"} the answer to a lane's dialog
+//   {"op": "event", "lane", "window", "event", "seq"}  an event for the window on top of a lane
+//   {"op": "answer", "lane", "dialog", "answer", "seq"} the answer to a lane's dialog
+//                                               (refused: 409 with "seq", the number to go on from)
+//   {"op": "dismiss", "result"}                 takes a run's result notice off the state
 //   {"op": "shown", "lane", "window", "control"} or {"op": "shown", "lane", "dialog"}
 //                                               -> {"file"}: what a window shows or a dialog prints
 //   {"op": "end"}                               closes its windows as cancelled and ends

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <iostream>
 #include <stdexcept>
 
 #include "platform/core/text.h"
@@ -123,6 +124,29 @@ Button message(std::string text, std::string caption, Icon icon, unsigned button
 }
 
 std::string chooseFile(const FileDialog& d) { return required("diálogo de archivo").chooseFile(d); }
+
+std::string RunResult::text() const {
+  const bool one = written == 1;
+  std::string t = what + ": " + std::to_string(written) + " " +
+                  (unit == Unit::Lines ? (one ? "línea escrita" : "líneas escritas")
+                                       : (one ? "registro escrito" : "registros escritos")) +
+                  " en " + file + ".";
+  if (before > 0)
+    t += " El archivo ya tenía " + std::to_string(before) +
+         (unit == Unit::Lines ? (before == 1 ? " línea; las nuevas" : " líneas; las nuevas")
+                              : (before == 1 ? " registro; los nuevos" : " registros; los nuevos")) +
+         " quedaron a continuación.";
+  return t;
+}
+
+void Driver::printResult(const RunResult& r) { std::cout << "INFO " << r.text() << '\n' << std::flush; }
+
+void Driver::result(const RunResult& r) { printResult(r); }
+
+void result(const RunResult& r) {
+  if (Driver* d = currentDriver()) d->result(r);
+  else Driver::printResult(r);
+}
 
 void Driver::startThread(std::function<void()>) {
   throw std::logic_error("este controlador de ventanas atiende un solo hilo: el proceso no se inició");

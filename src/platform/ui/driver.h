@@ -55,6 +55,22 @@ struct FileDialog {
   std::string folder;  // start folder; empty for the working directory
 };
 
+// What a run wrote, told once at its end (a consolidation, a link, a generation, an import) so
+// that the user always sees what happened and where.
+struct RunResult {
+  enum class Unit { Lines, Records };
+  std::string what;             // what ran: the window's title ("Exportación MUTRA")
+  std::int64_t written = 0;     // lines or records written
+  Unit unit = Unit::Lines;
+  std::string file;             // the file written, as the run named it (".\\MEK0101")
+  std::int64_t before = -1;     // lines (records) the file already had when the run appended
+                                // to it; -1 when the run emptied it first
+  // One line in Spanish: "Exportación MUTRA: 120 líneas escritas en salidas/MUTRA.TXT." and,
+  // when the run appended to lines already there, " El archivo ya tenía 120 líneas; las nuevas
+  // quedaron a continuación."
+  std::string text() const;
+};
+
 class Driver {
  public:
   virtual ~Driver() = default;
@@ -77,6 +93,11 @@ class Driver {
   virtual std::string chooseFile(const FileDialog& d) = 0;
   // The stop window: shows the fatal message and returns the user's choice.
   virtual StopChoice stop(const std::string& message) = 0;
+  // A run's result: a notice that stays until the user dismisses it, without waiting for it.
+  // The default, for drivers that show no notices, prints "INFO <text>" on standard output.
+  virtual void result(const RunResult& r);
+  // "INFO <text>" on standard output.
+  static void printResult(const RunResult& r);
   // Runs run on a new thread served by this driver, beside the calling one: the windows of each
   // stay usable. Returns once the thread started. A driver that serves one thread only refuses
   // with std::logic_error (Spanish); that is the default.
@@ -125,6 +146,12 @@ std::string lastMessage();
 // File dialog through the current thread's driver; the chosen path or empty.
 // REQUIRES: a driver is installed on this thread.
 std::string chooseFile(const FileDialog& d);
+// Tells what a run wrote; every run that writes a file calls it once at its end, after the file
+// is closed and before its window closes. Through the current thread's driver (the browser shows
+// a notice that stays until dismissed, with a link to download the file when it lies in a folder
+// the host serves; a scripted run prints "INFO <text>"); with no driver, "INFO <text>" on
+// standard output.
+void result(const RunResult& r);
 // Starts run on a thread of its own served by the current thread's driver (Driver::startThread).
 // The new thread has its own window stack and record buffers; the shared globals stay shared.
 // REQUIRES: a driver is installed on this thread (else std::logic_error).

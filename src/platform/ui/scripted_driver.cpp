@@ -322,4 +322,9 @@ void runThreadToEnd(Driver& d, std::function<void()> run) {
   if (failed) std::rethrow_exception(failed);
 }
 
+void ScriptedDriver::result(const RunResult& r) {
+  results_.push_back(r);
+  out_ << "INFO " << r.text() << '\n';
+}
+
 }  // namespace qx::ui

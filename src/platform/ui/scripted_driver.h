@@ -25,7 +25,7 @@
 // A message box without an answer step takes its default button; a file dialog without a file
 // step is cancelled; a stop window without an answer ends the host. Every message box is written
 // to the output as one line "MESSAGE <caption> | <text>", every stop window as
-// "STOP <message>".
+// "STOP <message>", every run's result (driver.h) as "INFO <text>".
 //
 // Between the rows of a process (Window::pending) only a step that names the process window by its
 // "window" is taken; a step without "window" waits for the next accept().
@@ -86,6 +86,8 @@ class ScriptedDriver final : public Driver {
   // File dialogs shown (their titles) and stop windows shown (their messages).
   const std::vector<std::string>& fileDialogs() const { return files_; }
   const std::vector<std::string>& stops() const { return stopsSeen_; }
+  // The results the runs told (ui::result), in order.
+  const std::vector<RunResult>& results() const { return results_; }
   // Steps done or skipped so far.
   std::size_t position() const { return next_; }
 
@@ -98,6 +100,7 @@ class ScriptedDriver final : public Driver {
   std::string chooseFile(const FileDialog& d) override;
   StopChoice stop(const std::string& message) override;
   void startThread(std::function<void()> run) override;
+  void result(const RunResult& r) override;
 
  private:
   nlohmann::json steps_;
@@ -108,6 +111,7 @@ class ScriptedDriver final : public Driver {
   std::vector<std::pair<const Window*, std::size_t>> live_;  // open window -> its record
   std::vector<MessageSeen> messages_;
   std::vector<std::string> files_, stopsSeen_;
+  std::vector<RunResult> results_;
   long timerRun_ = 0;
 
   const nlohmann::json* peek() const;

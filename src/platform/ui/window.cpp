@@ -211,6 +211,8 @@ int keyCode(std::string_view name) {
   if (n == "ALT+F11") return keys::AltF11;
   if (n == "ALT+F12") return keys::AltF12;
   if (n == "CTRL+'") return keys::CtrlApostrophe;
+  if (n == "HOME") return keys::Home;
+  if (n == "END") return keys::End;
   return 0;
 }
 
@@ -219,6 +221,8 @@ std::string keyName(int code) {
     case keys::AltF11: return "Alt+F11";
     case keys::AltF12: return "Alt+F12";
     case keys::CtrlApostrophe: return "Ctrl+'";
+    case keys::Home: return "Home";
+    case keys::End: return "End";
   }
   return {};
 }

@@ -195,8 +195,10 @@ namespace keys {
 inline constexpr int AltF11 = 1146;
 inline constexpr int AltF12 = 1147;
 inline constexpr int CtrlApostrophe = 734;
+inline constexpr int Home = 36;
+inline constexpr int End = 35;
 }  // namespace keys
-// "Alt+F11", "Alt+F12", "Ctrl+'" and back; 0 / empty for others.
+// "Alt+F11", "Alt+F12", "Ctrl+'", "Home", "End" and back; 0 / empty for others.
 int keyCode(std::string_view name);
 std::string keyName(int code);
 

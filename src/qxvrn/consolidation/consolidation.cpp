@@ -146,7 +146,7 @@ class Run {
     }
     const std::string path = rtrimmed(g_.GLO_MEK.get());
     const std::uint64_t stopsBefore = failuresTold();
-    if (!openFile(path, eraseFirst)) {
+    if (!openFile(path, eraseFirst, res)) {
       res.outcome = ConsolidationResult::Outcome::Failed;
       return res;
     }
@@ -168,11 +168,12 @@ class Run {
   // new version of it begun beside it: empty with "Borrar Anterior", else a copy of what it holds.
   // Nothing reaches the file itself before step 7.
   // With "Borrar Anterior" a file that is not a usable MEK is replaced as well.
-  bool openFile(const std::string& path, bool eraseFirst) {
+  bool openFile(const std::string& path, bool eraseFirst, ConsolidationResult& res) {
     if (!(eraseFirst ? mek_.openToReplace(path) : mek_.open(path, true, files::Hold::Exclusive))) {
       stopOpening("MEK", mek_.error());
       return false;
     }
+    if (!eraseFirst) res.before = static_cast<std::int64_t>(mek_.records());
     if (mek_.beginVersion(!eraseFirst)) return true;
     if (eraseFirst) cannotErase(path);
     else writeFailed();
@@ -411,8 +412,12 @@ void Tvrn_WinConsol() {
         RunJournal run("Tvrn:WinConsol");
         ConsolidationResult r = consolidate(erase, &watcher);
         w.endProcess();
-        if (r.outcome == ConsolidationResult::Outcome::Done)
-          RunJournal::fileWritten(g.GLO_MEK.get(), static_cast<std::int64_t>(r.movements + r.adjustments), r.total);
+        if (r.outcome == ConsolidationResult::Outcome::Done) {
+          const auto written = static_cast<std::int64_t>(r.movements + r.adjustments);
+          RunJournal::fileWritten(g.GLO_MEK.get(), written, r.total);
+          ui::result({"Consolidacion de Novedades", written, ui::RunResult::Unit::Records, rtrimmed(g.GLO_MEK.get()),
+                      r.before});
+        }
         if (r.cancelled) run.cancelled();
         if (r.outcome == ConsolidationResult::Outcome::NoMovement)
           ui::message("NO EXISTE MOVIMIENTO LIQUIDADO", "", ui::Icon::Question);

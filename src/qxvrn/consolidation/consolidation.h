@@ -35,6 +35,7 @@ struct ConsolidationResult {
   std::size_t movements = 0;    // MEK records added from MLQ
   std::size_t adjustments = 0;  // MEK records added from AJE
   Money total;                  // of the VALOR of the records added
+  std::int64_t before = -1;     // records the file held when appended to; -1 when emptied first
   // Set when the file name could not be kept in the settings file (the records are written).
   Status settings;
 };

@@ -78,7 +78,9 @@ const ExportEntry kEntries[] = {
 #undef QXVRN_ENTRY_Plain
 #undef QXVRN_ENTRY_Text
 
-const ExportTable kTable{kEntries, sizeof kEntries / sizeof kEntries[0]};
+bool built(const char* exportedName) { return exportedName && isAvailable(exportedName); }
+
+const ExportTable kTable{kEntries, sizeof kEntries / sizeof kEntries[0], &built};
 
 }  // namespace
 

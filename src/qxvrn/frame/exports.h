@@ -38,6 +38,9 @@ struct ExportEntry {
 struct ExportTable {
   const ExportEntry* entries;
   std::size_t count;
+  // True when the procedure of that exported name is built into this library (the others only
+  // answer that they are not available); a host greys out what is not built yet.
+  bool (*built)(const char* exportedName);
 };
 
 // Installs the implementation of an exported procedure (by exported name, case-insensitive).

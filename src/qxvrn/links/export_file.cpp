@@ -18,6 +18,15 @@ void setExportFileName(std::string_view path) {
   exportName = rtrimmed(u8pad(path, 255));
 }
 
+// The lines of a file already there (0 when there is none): a link that appends says how many.
+std::int64_t countLines(const std::string& path) {
+  files::TextReader in;
+  std::int64_t lines = 0;
+  if (!in.open(path)) return 0;
+  for (std::string line; in.readLine(line);) ++lines;
+  return lines;
+}
+
 }  // namespace
 
 std::string exportFileName() {
@@ -27,10 +36,11 @@ std::string exportFileName() {
 
 bool ExportFile::prepare(std::string_view enlPath, bool erase) {
   setExportFileName(enlPath);
+  path_ = exportFileName();
   lines_ = 0;
   total_ = Money();
-  if (out_.open(exportFileName(), erase ? files::TextWriter::Mode::Replace : files::TextWriter::Mode::Append))
-    return true;
+  before_ = erase ? -1 : countLines(path_);
+  if (out_.open(path_, erase ? files::TextWriter::Mode::Replace : files::TextWriter::Mode::Append)) return true;
   ui::failure("No se pudo abrir el archivo " + out_.error().text, "", ui::Icon::Question);
   return false;
 }
@@ -50,6 +60,10 @@ bool ExportFile::close() {
   }
   ui::failure("No se pudo escribir el archivo " + out_.error().text, "", ui::Icon::Question);
   return false;
+}
+
+void ExportFile::report(std::string what) const {
+  ui::result({std::move(what), static_cast<std::int64_t>(lines_), ui::RunResult::Unit::Lines, path_, before_});
 }
 
 }  // namespace qx::vrn

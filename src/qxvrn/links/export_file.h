@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <initializer_list>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,11 +36,19 @@ class ExportFile {
   // place is noted for the thread's current run (run_journal.h).
   bool close();
   std::size_t lines() const { return lines_; }
+  // Lines the file held before this run when it was appended to (0 when it was missing); -1 when
+  // it was emptied first.
+  std::int64_t linesBefore() const { return before_; }
+  // Tells the run's result (ui::result): what ran, the lines written, the file, and the lines it
+  // held before. REQUIRES: close() answered true.
+  void report(std::string what) const;
 
  private:
   files::TextWriter out_;
+  std::string path_;
   std::size_t lines_ = 0;
   Money total_;
+  std::int64_t before_ = -1;
 };
 
 }  // namespace qx::vrn

@@ -131,7 +131,7 @@ void housingRun(ui::Window* w, std::string_view fund, bool erase) {
     done += perConcept;
     progress.set(done, total);
   }
-  out.close();
+  if (out.close()) out.report("Enlace de Vivienda");
   mek.close();
   progress.end();
 }

@@ -71,7 +71,8 @@ class Hub {
         win_(w_.window()),
         nom_(dict::table("NOM")),
         cpr_(dict::table("CPR")),
-        cpc_(dict::table("CPC")) {
+        cpc_(dict::table("CPC")),
+        names_(dict::tableDef("NOM")) {
     build();
   }
 
@@ -94,6 +95,7 @@ class Hub {
     win_.entry("?GLO:TIPO_NOM", "s2", dict::bindVar(g_.GLO_TIPO_NOM)).in("?Tab1");
     win_.entry("?GLO:CLASE_NOM", "s2", dict::bindVar(g_.GLO_CLASE_NOM)).in("?Tab1");
     win_.button("?CallLookNOM", "...").in("?Tab1");
+    win_.string("?LOC:NOMINA", "s40", ui::bindText(payrollName_)).in("?Tab1");
     win_.prompt("?Prompt2", "Periodo :").in("?Tab1");
     win_.entry("?GLO:ANO", "s4", dict::bindVar(g_.GLO_ANO)).in("?Tab1");
     win_.entry("?GLO:MES", "s2", dict::bindVar(g_.GLO_MES)).in("?Tab1");
@@ -103,6 +105,7 @@ class Hub {
     win_.entry("?GLO:ANO_M", "s6", dict::bindVar(g_.GLO_ANO_M)).in("?Tab1");
     win_.entry("?GLO:MES_M", "s2", dict::bindVar(g_.GLO_MES_M)).in("?Tab1");
     win_.button("?CallLookCPC", "...").in("?Tab1");
+    win_.string("?LOC:CONTABLE", "s30", ui::bindText(accountingName_)).in("?Tab1");
     for (const LinkButton& b : kButtons) win_.button(b.control, b.text).hide();
     win_.button("?Close", "Salir").setIcon("Exits.ico");
   }
@@ -173,13 +176,35 @@ class Hub {
   // Payroll year entry.
   void yearEntry() {
     win_.update();
-    if (dict::lookUp(w_, period_)) newPeriod();
+    const std::string typed = g_.GLO_ANO.get();
+    if (dict::lookUp(w_, period_) && ofThePayroll(typed)) newPeriod();
   }
 
   // Payroll period lookup button.
   void periodButton() {
-    dict::lookUpAtOnce(w_, period_);
+    win_.update();
+    const std::string before = g_.GLO_ANO.get();
+    if (dict::lookUpAtOnce(w_, period_) && !ofThePayroll(before)) return;
     newPeriod();
+  }
+
+  // A period chosen in the look-up must be one of the payroll on screen: another payroll's would
+  // leave every button hidden without a word. It is refused with a message and the year goes back.
+  bool ofThePayroll(const std::string& year) {
+    const dict::Record& p = cpr_.rec();
+    if (textEq(p.text("TIPO_NOM"), g_.GLO_TIPO_NOM.get()) && textEq(p.text("CLASE_NOM"), g_.GLO_CLASE_NOM.get()))
+      return true;
+    const std::string theirs = rtrimmed(p.text("TIPO_NOM")) + " " + rtrimmed(p.text("CLASE_NOM"));
+    const bool chosen = !blank(g_.GLO_TIPO_NOM.get()) && !blank(g_.GLO_CLASE_NOM.get());
+    const std::string ours = rtrimmed(g_.GLO_TIPO_NOM.get()) + " " + rtrimmed(g_.GLO_CLASE_NOM.get());
+    ui::message("El periodo elegido es de la nómina " + theirs + "; " +
+                    (chosen ? "elija un periodo de la nómina " + ours + "." : std::string("elija primero la nómina.")),
+                "Enlaces Especiales", ui::Icon::Information);
+    g_.GLO_ANO = year;
+    refresh();
+    win_.display();
+    win_.focus("?GLO:ANO");
+    return false;
   }
 
   // A payroll period was chosen: the accounting period defaults to it.
@@ -241,6 +266,7 @@ class Hub {
     cpc.setText("ANO", g_.GLO_ANO_M.get());
     cpc.setText("MES", g_.GLO_MES_M.get());
     error |= !cpc_.fetch("CPCLLAVE");
+    describe();
 
     for (const LinkButton& b : kButtons) win_.at(b.control).hide();
     if (error) return;
@@ -270,6 +296,25 @@ class Hub {
     }
   }
 
+  // The descriptions beside the payroll and the accounting period (shown, never edited).
+  void describe() {
+    dict::Record& n = names_.rec();
+    n.clear();
+    n.setText("TIPO_NOM", g_.GLO_TIPO_NOM.get());
+    n.setText("CLASE_NOM", g_.GLO_CLASE_NOM.get());
+    payrollName_ = names_.fetch("NOMLLAVE") ? rtrimmed(n.text("DESCRIPCION")) : std::string();
+    accountingName_.clear();
+    if (cpc_.rec().id() <= 0) return;
+    static const char* const kMonths[] = {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio",
+                                          "Agosto", "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+    const std::string month = trimmed(cpc_.rec().text("MES"));
+    const int m = month.size() <= 2 && !month.empty() && month.find_first_not_of("0123456789") == std::string::npos
+                      ? std::stoi(month)
+                      : 0;
+    if (m >= 1 && m <= 12) accountingName_ = std::string(kMonths[m - 1]) + " de " + trimmed(cpc_.rec().text("ANO"));
+    accountingName_ += (accountingName_.empty() ? "Semana " : ", semana ") + std::to_string(cpc_.rec().lng("SEMANA"));
+  }
+
   dict::Globals& g_;
   ProcedureFrame frame_;
   dict::PlainWindow w_;
@@ -277,6 +322,8 @@ class Hub {
   dict::Table& nom_;
   dict::Table& cpr_;
   dict::Table& cpc_;
+  dict::Table names_;  // reads the payroll's description without touching the NOM buffer
+  std::string payrollName_, accountingName_;
 };
 
 }  // namespace

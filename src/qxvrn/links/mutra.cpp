@@ -59,7 +59,7 @@ void mutraRun(ui::Window* w, bool erase) {
       if (value > Money() && writing) writing = out.write(mutraLine(e.text(eCode), e.text(eArea), k.code, value), {value});
     }
   }
-  out.close();
+  if (out.close()) out.report("Exportación MUTRA");
   mek.close();
   progress.end();
 }

@@ -433,10 +433,24 @@ bool Table::previous() {
   const auto cols = r.hasLast ? tail(r.order, r.fixed) : r.startCols;
   const auto vals = r.hasLast ? tail(r.last, r.fixed) : r.startVals;
   if (cols.empty()) return false;  // before the first row already
+  db::Select s = r.select(plan_->shape, false);
+  s.position(cols, vals, db::Op::Lt).orderBy(r.order, true).limit(1);
+  return readBackward(s);
+}
+
+bool Table::last() {
+  if (!reading_) return false;
+  Reading& r = *reading_;
+  db::Select s = r.select(plan_->shape, false);
+  s.orderBy(r.order, true).limit(1);
+  return readBackward(s);
+}
+
+// Loads the one row a backward query finds and makes it the row last read of the reading.
+bool Table::readBackward(db::Select& s) {
+  Reading& r = *reading_;
   try {
     db::Connection& c = conn();
-    db::Select s = r.select(plan_->shape, false);
-    s.position(cols, vals, db::Op::Lt).orderBy(r.order, true).limit(1);
     auto cur = c.query(s.build(c.dialect()));
     if (!cur->next()) return false;
     Record row(*def_);

@@ -134,6 +134,9 @@ class Table {
   // Loads the row before the one last read (before the start of a set() when none was read yet),
   // in the same order and under the same conditions; false when there is none.
   bool previous();
+  // Loads the last row of the current reading under its conditions (a set()'s start does not
+  // count: the key's order from its end); previous() goes on from it. False when there is none.
+  bool last();
 
   // Inserts the buffer as a new row and sets its ID. False (reported) when rejected.
   bool add();
@@ -170,6 +173,7 @@ class Table {
   bool failWrite(const db::Error& e, int code, const std::string& what);
   // Every field of the buffer into the row it came from.
   db::Update updateOfBuffer() const;
+  bool readBackward(db::Select& s);
 
   const TableDef* def_;
   std::shared_ptr<db::Database> fixedDb_;

@@ -37,7 +37,13 @@ SortOrder byKey(std::string key, std::vector<std::string> range = {}) {
 
 const char* kPeriodTitle = "Periodos de Nómina";
 
+// The periods of the caller's payroll (type and class in the CPR buffer), all of them when the
+// caller names none; the list starts on the caller's row.
 void payrollPeriods() {
+  const dict::Record& caller = dict::table("CPR").rec();
+  std::vector<std::string> payroll;
+  if (!blank(caller.text("TIPO_NOM")) && !blank(caller.text("CLASE_NOM")))
+    payroll = {rtrimmed(caller.text("TIPO_NOM")), rtrimmed(caller.text("CLASE_NOM"))};
   select("CPR", kPeriodTitle,
          {{"Tipo", "s4", "CPR:TIPO_NOM"},
           {"Clase", "s4", "CPR:CLASE_NOM"},
@@ -45,7 +51,7 @@ void payrollPeriods() {
           {"Mes", "s2", "CPR:MES"},
           {"Periodo", "s2", "CPR:PERIODO"},
           {"Fecha", "D6.", "CPR:FECHA"}},
-         byKey("CPRLLAVE"));
+         byKey("CPRLLAVE", std::move(payroll)));
 }
 
 }  // namespace

@@ -120,6 +120,32 @@ TEST(WebDriver, AValueThePictureCannotReadIsReportedAndTheWindowWaitsOn) {
   EXPECT_EQ(a.typed, "12");
 }
 
+// The browser numbers its events; the button that follows a typed value may reach the server
+// first (its request was sent while the value's was still on the way) and must wait for it.
+TEST(WebDriver, NumberedEventsAreTakenInTheirOrderWhateverOrderTheyArriveIn) {
+  WebDriver d;
+  WindowThread a(d, "Registro");
+  json s = waitFor(d, [](const json& s) { return laneWith(s, "Registro") != nullptr; });
+  const json& l = *laneWith(s, "Registro");
+  int lane = l["lane"];
+  std::uint64_t id = l["windows"].back()["id"];
+  ASSERT_EQ(d.nextSeq(), 1u);
+  std::string pressed = "?";
+  std::thread early([&] { pressed = d.postEvent(lane, id, {{"event", "accepted"}, {"control", "?OK"}}, 2); });
+  std::this_thread::sleep_for(80ms);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(d.postEvent(lane, id, {{"event", "accepted"}, {"control", "?N"}, {"values", {{"?N", "12"}}}}, 1), "");
+  early.join();
+  EXPECT_EQ(pressed, "");
+  a.t.join();
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.typed, "12");
+  // A number already used (a second tab, a page drawn from an old session state) is refused.
+  EXPECT_EQ(d.nextSeq(), 3u);
+  EXPECT_NE(d.postEvent(lane, id, {{"event", "close"}}, 2), "");
+  EXPECT_EQ(d.nextSeq(), 3u);
+}
+
 TEST(WebDriver, MessageBoxTakesOnlyAButtonItOffers) {
   WebDriver d;
   WindowThread a(d, "Aviso", true);

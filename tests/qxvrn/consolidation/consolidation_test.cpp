@@ -124,10 +124,11 @@ TEST_P(ConsolidationTest, FileNameKeptInSettingsTrimmed) {
 TEST_P(ConsolidationTest, TwiceAppendsAndEraseKeepsOnePeriod) {
   addMovement({});
   addAdjustment({});
-  consolidate(false);
-  consolidate(false);
+  EXPECT_EQ(consolidate(false).before, 0);
+  // The records the file already held are told with the result of an appending run.
+  EXPECT_EQ(consolidate(false).before, 2);
   EXPECT_EQ(mek(), (std::vector<std::string>{kMovementRecord, kAdjustmentRecord, kMovementRecord, kAdjustmentRecord}));
-  consolidate(true);
+  EXPECT_EQ(consolidate(true).before, -1);
   EXPECT_EQ(mek(), (std::vector<std::string>{kMovementRecord, kAdjustmentRecord}));
 }
 

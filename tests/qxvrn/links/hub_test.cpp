@@ -231,6 +231,27 @@ TEST_P(HubTest, TypedPayrollNotOnFileOpensTheLookup) {
   EXPECT_EQ(r.shown, kConsolidationOnly);
 }
 
+// The period look-up lists the periods of the payroll on screen only; without a whole payroll it
+// lists them all, and a period of another payroll is refused with a message, the year back.
+TEST_P(HubTest, PeriodLookupKeepsToThePayroll) {
+  Row("CPR").text("TIPO_NOM", "02").text("CLASE_NOM", "01").text("ANO", "2023").text("MES", "12")
+      .text("PERIODO", "01").date("FECHA", dayNumber(2023, 12, 31)).add();
+  auto& g = dict::globals();
+  const json other = {{"Tipo", "02"}, {"Clase", "01"}};
+  HubRun r = run(json::array({step({{"press", "?CallLookCPR"}}), {{"window", "Periodos de Nómina"}, {"select", other}}}));
+  EXPECT_EQ(r.status, 2) << "another payroll's period was listed";
+
+  g.GLO_CLASE_NOM.clear();
+  r = run(json::array({step({{"press", "?CallLookCPR"}}), {{"window", "Periodos de Nómina"}, {"select", other}},
+                       {{"window", "Periodos de Nómina"}, {"press", "Seleccionar"}}}));
+  EXPECT_EQ(r.status, 0) << r.error;
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].text, "El periodo elegido es de la nómina 02 01; elija primero la nómina.");
+  EXPECT_EQ(g.GLO_ANO.get(), "2024");
+  EXPECT_EQ(g.GLO_MES.get(), "06");
+  EXPECT_EQ(g.GLO_F_PERIODO.get(), dayNumber(2024, 6, 15));
+}
+
 TEST_P(HubTest, CancelledLookupKeepsTheTypedValue) {
   auto& g = dict::globals();
   HubRun r = run(json::array({step({{"set", {{"?GLO:TIPO_NOM", "07"}}}}), step({{"accept", "?GLO:TIPO_NOM"}}),

@@ -54,6 +54,7 @@ class ProgressRecorder final : public ui::Driver {
   ui::Button message(const ui::MessageBox& m) override { return inner_.message(m); }
   std::string chooseFile(const ui::FileDialog& d) override { return inner_.chooseFile(d); }
   StopChoice stop(const std::string& m) override { return inner_.stop(m); }
+  void result(const ui::RunResult& r) override { inner_.result(r); }
 
  private:
   ui::Driver& inner_;
@@ -63,6 +64,7 @@ struct RunResult {
   int status = 0;
   std::vector<ui::ScriptedDriver::MessageSeen> messages;
   std::vector<int> progress;  // distinct successive GLO:TREG values shown
+  std::vector<std::string> results;  // the results the run told, as texts
   std::string error;
 };
 
@@ -159,6 +161,7 @@ class LinkTest : public ::testing::TestWithParam<db::Backend> {
     });
     r.messages = driver.messages();
     r.progress = rec.seen;
+    for (const ui::RunResult& told : driver.results()) r.results.push_back(told.text());
     r.error = driver.error();
     return r;
   }

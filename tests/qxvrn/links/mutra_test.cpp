@@ -105,10 +105,15 @@ TEST_P(MutraTest, TwiceAppendsAndTheCheckBoxKeepsOneRun) {
   grouping("MUT", "100", "+", 100);
   mek("E001", "100", 1500);
   const std::string line = " E001ADM100  00001500";
-  runMutra();
-  runMutra();
+  // Each run tells what it wrote; an appending one also what the file held, so that a doubled
+  // file does not go out unnoticed.
+  using Told = std::vector<std::string>;
+  EXPECT_EQ(runMutra().results, Told{"Exportación MUTRA: 1 línea escrita en MUTRA.TXT."});
+  EXPECT_EQ(runMutra().results,
+            Told{"Exportación MUTRA: 1 línea escrita en MUTRA.TXT. El archivo ya tenía 1 línea; las nuevas "
+                 "quedaron a continuación."});
   EXPECT_EQ(folder_->read("MUTRA.TXT"), crlf({line, line}));
-  runMutra(true);
+  EXPECT_EQ(runMutra(true).results, Told{"Exportación MUTRA: 1 línea escrita en MUTRA.TXT."});
   EXPECT_EQ(folder_->read("MUTRA.TXT"), crlf({line}));
 }
 
@@ -134,6 +139,7 @@ TEST_P(MutraTest, EmptyConsolidationLeavesTheFileAlone) {
   EXPECT_EQ(r.messages[0].text, "Archivo de Consolidacion no ubicado");
   EXPECT_EQ(r.messages[0].caption, "");
   EXPECT_EQ(r.messages[0].icon, ui::Icon::Question);
+  EXPECT_TRUE(r.results.empty());
   EXPECT_EQ(folder_->read("MUTRA.TXT"), "de antes\r\n");
   EXPECT_TRUE(folder_->exists("MEK0102"));  // the check creates the missing work file
 }

@@ -72,6 +72,8 @@ Browse::Browse(const TableDef& def, BrowseSpec layout, FrameHooks& frame)
   for (const BrowseColumn& c : spec_.columns) cols.push_back({c.header, c.picture, c.group});
   auto& list = win_.list(spec_.list, cols);
   if (!spec_.listTip.empty()) list.tip(spec_.listTip);
+  win_.alert(ui::keys::Home);
+  win_.alert(ui::keys::End);
   win_.button(spec_.buttons.select, kSelectText).setIcon("select.ico");
   win_.button(spec_.buttons.insert, kInsertText).setIcon("A.ICO");
   win_.button(spec_.buttons.change, kChangeText).setIcon("c.ico");
@@ -280,6 +282,29 @@ void Browse::reload(const Record* rec) {
   showPage(sel);
 }
 
+// The last row of the order, in its range and past the filter.
+void Browse::showLast() {
+  const SortOrder& o = sortOrder();
+  if (o.key.empty()) {
+    reader_->setNatural();
+  } else {
+    Record& b = reader_->rec();
+    b.clear();
+    const KeyDef& k = def_.key(o.key);
+    for (std::size_t i = 0; i < o.range.size(); ++i) setFieldText(b, def_.fieldIndex(k.fields[i]), o.range[i]);
+    if (o.range.empty()) reader_->set(o.key, 0);
+    else reader_->scan(o.key, static_cast<int>(o.range.size()));
+  }
+  Record anchor(def_);
+  bool found = false;
+  if (reader_->last()) {
+    found = passes(reader_->rec());
+    if (found) anchor.assign(reader_->rec());
+    else found = prevRow(anchor);
+  }
+  reload(found ? &anchor : nullptr);
+}
+
 void Browse::locate(std::string_view value) {
   const SortOrder& o = sortOrder();
   if (o.key.empty() || o.locator.field.empty()) return;
@@ -370,7 +395,12 @@ void Browse::runAction(BrowseAction a) {
 }
 
 void Browse::handle(const ui::Event& ev) {
-  if (ev.kind == ui::EventKind::AlertKey || ev.kind == ui::EventKind::CloseRequest) return;
+  if (ev.kind == ui::EventKind::AlertKey) {
+    if (ev.key == ui::keys::Home) reload(nullptr);
+    if (ev.key == ui::keys::End) showLast();
+    return;
+  }
+  if (ev.kind == ui::EventKind::CloseRequest) return;
   if (onEvent_ && onEvent_(*this, ev)) return;
   if (ev.kind == ui::EventKind::TabChanged && sameName(ev.control, spec_.sheet)) {
     setOrder(win_.at(spec_.sheet).tabIndex());

@@ -6,6 +6,7 @@
 //
 // The list holds a page of rows around the position, never the whole table: the page moves when
 // the highlight reaches its first or last row, when a locator is accepted and after the form ran.
+// The window alerts Home and End: they go to the first and the last row of the whole list.
 //
 //   BrowseSpec s;
 //   s.title = "Conceptos de Distribucion Contable";
@@ -151,6 +152,7 @@ class Browse final : public FramedWindow {
   bool prevRow(Record& out);
   bool stepRow(Record& out, bool forward);
   void startAtRange();
+  void showLast();
   void fillPage(const Record& anchor);
   void showPage(int selected);
   std::vector<std::string> cells(const Record& r);

@@ -195,6 +195,11 @@ TEST_P(KindsTest, TheListHoldsAPageAndMovesWithTheHighlight) {
   steps.push_back({{"window", "Consultar QFT"}, {"press", "?Help"}});
   steps.push_back({{"window", "Consultar QFT"}, {"select", 0}});
   steps.push_back({{"window", "Consultar QFT"}, {"press", "?Help"}});
+  // Home and End: the ends of the whole list, not of the page held.
+  steps.push_back({{"window", "Consultar QFT"}, {"key", "Home"}});
+  steps.push_back({{"window", "Consultar QFT"}, {"press", "?Help"}});
+  steps.push_back({{"window", "Consultar QFT"}, {"key", "End"}});
+  steps.push_back({{"window", "Consultar QFT"}, {"press", "?Help"}});
   script(steps, [&] {
     BrowseSpec s = testing::qftBrowseSpec();
     s.pageSize = 10;
@@ -202,13 +207,37 @@ TEST_P(KindsTest, TheListHoldsAPageAndMovesWithTheHighlight) {
     b.onEvent(note);
     b.run();
   });
-  ASSERT_EQ(currents.size(), 5u);
+  ASSERT_EQ(currents.size(), 7u);
   for (std::size_t n : sizes) EXPECT_EQ(n, 10u);
   EXPECT_EQ(currents[0], "0000");
   EXPECT_EQ(currents[1], "0009");  // the page moved on, the row stays highlighted
   EXPECT_EQ(currents[2], "0115");
   EXPECT_EQ(currents[3], "0119");  // past the end: the last row
   EXPECT_EQ(currents[4], "0110");  // the first row of the last page, which moved back
+  EXPECT_EQ(currents[5], "0000");
+  EXPECT_EQ(currents[6], "0119");
+}
+
+TEST_P(KindsTest, EndStaysInTheRangeAndPastTheFilter) {
+  addQft("A1", "Uno", "02");
+  addQft("C1", "Tres", "02");
+  addQft("D1", "Cuatro", "02");
+  addQft("Z1", "Otro", "03");
+  std::string current;
+  json steps = json::array({{{"window", "Consultar QFT"}, {"key", "End"}}, {{"window", "Consultar QFT"}, {"press", "?Help"}}});
+  script(steps, [&] {
+    BrowseSpec s = testing::qftBrowseSpec();
+    s.orders = {{"", "QFTLLAVE1", {}, {"02"}}};
+    s.filter = [](const Record& r) { return r.text("CODE") != "D1"; };
+    Browse b(qftTable(), s);
+    b.onEvent([&](Browse& br, const ui::Event& ev) {
+      if (!ev.accepted("?Help")) return false;
+      current = br.current() ? br.current()->text("CODE") : "-";
+      return true;
+    });
+    b.run();
+  });
+  EXPECT_EQ(current, "C1");
 }
 
 TEST_P(KindsTest, BrowseRunsItsFormAndListsTheNewRow) {
