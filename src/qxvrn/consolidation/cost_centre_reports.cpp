@@ -5,6 +5,7 @@
 #include "platform/core/text.h"
 #include "platform/files/record_fields.h"
 #include "qxvrn/consolidation/ann.h"
+#include "qxvrn/consolidation/period_bound.h"
 #include "qxvrn/frame/exports.h"
 #include "qxvrn/frame/procedure_frame.h"
 #include "qxvrn/frame/report_frame.h"
@@ -302,31 +303,6 @@ void Tvrn_Nen620() {
 }
 
 QXVRN_PROCEDURE("TVRN:NEN620", Tvrn_Nen620);
-
-namespace {
-
-// A bound of the period range: its year looked up in the payroll calendar with the type, class,
-// month and period the CPR buffer holds; the month and period then taken from that buffer.
-struct PeriodBound {
-  dict::TextVar &year, &month, &period;
-  dict::FieldLookup lookup;
-  PeriodBound(dict::TextVar& y, dict::TextVar& m, dict::TextVar& p, const char* control)
-      : year(y), month(m), period(p) {
-    lookup.control = control;
-    lookup.table = "CPR";
-    lookup.key = "CPRLLAVE";
-    lookup.window = siblings::NOM_SLCCPR1;
-    lookup.keyOf = [](std::string_view value, dict::Record& r) { r.setText("ANO", value); };
-    lookup.chosen = [](const dict::Record& r) { return r.text("ANO"); };
-  }
-  void takeMonthAndPeriod() {
-    const dict::Record& cpr = dict::table("CPR").rec();
-    month = cpr.text("MES");
-    period = cpr.text("PERIODO");
-  }
-};
-
-}  // namespace
 
 void Tvrn_Nen640() {
   dict::Globals& g = dict::globals();

@@ -1,7 +1,5 @@
 #include "qxvrn/consolidation/cost_centres.h"
 
-#include <map>
-#include <optional>
 
 #include "platform/core/fatal.h"
 #include "platform/core/text.h"
@@ -9,6 +7,7 @@
 #include "platform/ui/driver.h"
 #include "qxvrn/consolidation/ann.h"
 #include "qxvrn/consolidation/cost_centre_reports.h"
+#include "qxvrn/consolidation/distribution_lookups.h"
 #include "qxvrn/consolidation/mek.h"
 #include "qxvrn/frame/exports.h"
 #include "qxvrn/frame/procedure_frame.h"
@@ -23,79 +22,6 @@ namespace qx::vrn {
 namespace {
 
 using files::fitText;
-
-// The look-ups of one run, each table read once per value: the answers cannot change during it
-// as far as the generation is concerned.
-class Lookups {
- public:
-  Lookups()
-      : emp_(dict::table("EMP")), ceq_(dict::table("CEQ")), den_(dict::table("DEN")), ccm_(dict::table("CCM")),
-        renouncers_(dict::table("ENL").rec().text("REL_SINDICAL")) {}
-
-  // The employee's renouncer flag; nothing when the employee is missing.
-  std::optional<bool> renouncer(const std::string& employee) {
-    if (!prefetched_) prefetch();
-    auto it = employees_.find(employee);
-    if (it != employees_.end()) return it->second;
-    emp_.rec().clear();
-    emp_.rec().setText("EMPLEADO", employee);
-    std::optional<bool> r;
-    if (emp_.fetch("EMPLLAVE")) r = textEq(emp_.rec().text("REL_SINDICAL"), renouncers_);
-    employees_.emplace(employee, r);
-    return r;
-  }
-
-  // The employees of the payroll in one query: the rows of the others are fetched one by one.
-  void prefetch() {
-    prefetched_ = true;
-    dict::Globals& g = dict::globals();
-    emp_.query(dict::Query().eq("TIPO_NOM", g.GLO_TIPO_NOM.get()).eq("CLASE_NOM", g.GLO_CLASE_NOM.get()));
-    while (emp_.next())
-      employees_.emplace(rtrimmed(emp_.rec().text("EMPLEADO")), textEq(emp_.rec().text("REL_SINDICAL"), renouncers_));
-  }
-
-  // The equivalent concept, or the concept itself.
-  std::string equivalent(const std::string& code) {
-    auto it = equivalents_.find(code);
-    if (it != equivalents_.end()) return it->second;
-    ceq_.rec().clear();
-    ceq_.rec().setText("CONCEPTO", code);
-    std::string eq = ceq_.fetch("CEQLLAVE") ? rtrimmed(ceq_.rec().text("CONCEPTO_EQ")) : code;
-    return equivalents_.emplace(code, eq).first->second;
-  }
-
-  struct Distribution {
-    std::string group, account;
-  };
-  // The concept's first distribution row by group; nothing when it has none.
-  std::optional<Distribution> distribution(const std::string& code) {
-    auto it = distributions_.find(code);
-    if (it != distributions_.end()) return it->second;
-    den_.query(dict::Query().eq("CONCEPTO", code).orderBy("GRUPO"));
-    std::optional<Distribution> d;
-    if (den_.next()) d = Distribution{den_.rec().text("GRUPO"), den_.rec().text("CUENTA")};
-    return distributions_.emplace(code, d).first->second;
-  }
-
-  // True when CCM lists the cost centre under the sales area "VT".
-  bool sales(const std::string& costCentre) {
-    auto it = sales_.find(costCentre);
-    if (it != sales_.end()) return it->second;
-    ccm_.rec().clear();
-    ccm_.rec().setText("AREA", "VT");
-    ccm_.rec().setText("CCOSTO", costCentre);
-    return sales_.emplace(costCentre, ccm_.fetch("CCMLLAVE")).first->second;
-  }
-
- private:
-  dict::Table &emp_, &ceq_, &den_, &ccm_;
-  std::string renouncers_;
-  bool prefetched_ = false;
-  std::map<std::string, std::optional<bool>> employees_;
-  std::map<std::string, std::string> equivalents_;
-  std::map<std::string, std::optional<Distribution>> distributions_;
-  std::map<std::string, bool> sales_;
-};
 
 class Generation {
  public:
@@ -161,10 +87,10 @@ class Generation {
       // Every period's rows of the payroll are taken: MEK may hold several appended runs.
       if (!textEq(m.TP_CL(), tpCl_)) continue;
       if (!step(read, total)) return false;
-      std::optional<bool> renouncer = look_.renouncer(rtrimmed(m.EMPLEADO));
-      if (!renouncer) continue;
+      const auto& employee = look_.employee(rtrimmed(m.EMPLEADO));
+      if (!employee) continue;
       std::string code = rtrimmed(m.CONCEPTO);
-      if (*renouncer) code = look_.equivalent(code);
+      if (employee->renouncer) code = look_.equivalent(code);
       auto d = look_.distribution(code);
       if (!d) continue;
       AnnRecord a;
@@ -188,7 +114,7 @@ class Generation {
   std::string tpCl_, perPro_;
   MekFile mek_;
   AnnFile ann_;
-  Lookups look_;
+  DistributionLookups look_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/driver.h"
 #include "qxvrn/frame/module.h"
 #include "suite/dictionary/globals.h"
+#include "suite/dictionary/windows/frame_hooks.h"
 
 namespace qx::vrn {
 
@@ -112,6 +113,18 @@ void notAvailable(std::string_view name) {
   else
     std::cerr << "QXVRN: " << text << '\n';
   dict::globals().GLOBALRESPONSE = 2;
+}
+
+void startProcedure(std::string_view exportedName) {
+  const ExportTable* t = qxvrn_exports();
+  for (std::size_t i = 0; i < t->count; ++i) {
+    const ExportEntry& e = t->entries[i];
+    if (e.kind == EntryKind::Procedure && sameName(e.name, exportedName)) {
+      dict::callWindow(e.procedureFn, dict::kNoRequest);
+      return;
+    }
+  }
+  notAvailable(exportedName);
 }
 
 }  // namespace qx::vrn

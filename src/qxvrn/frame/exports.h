@@ -56,6 +56,10 @@ bool isAvailable(std::string_view exportedName);
 // (GLOBALRESPONSE = 2).
 void notAvailable(std::string_view name);
 
+// Starts an exported procedure by its name as the host's menu would (modal, no request): its
+// implementation, or the "not available" answer when this build has none.
+void startProcedure(std::string_view exportedName);
+
 }  // namespace qx::vrn
 
 // In the procedure's source file, at namespace scope: QXVRN_PROCEDURE("TVRN:WDWEXPMUT", Tvrn_WdwExpMUT);

@@ -45,20 +45,6 @@ constexpr std::array<LinkButton, 10> kButtons{{
     {"?Button14", "Enlace de &Empleados", "TVRN:WDWEXPEMP"},
 }};
 
-// Starts an exported procedure of the module by its name (its current implementation, or the
-// "not available" answer when this build has none).
-void startProcedure(const char* exported) {
-  const ExportTable* t = qxvrn_exports();
-  for (std::size_t i = 0; i < t->count; ++i) {
-    const ExportEntry& e = t->entries[i];
-    if (e.kind == EntryKind::Procedure && sameName(e.name, exported)) {
-      dict::callWindow(e.procedureFn, dict::kNoRequest);
-      return;
-    }
-  }
-  notAvailable(exported);
-}
-
 class Hub {
  public:
   Hub()

@@ -204,6 +204,10 @@ class Globals {
   TextVar GLO_PRD_H{"GLO:PRD_H", 2};
   TextVar GLO_CCO_D{"GLO:CCO_D", 6};
   TextVar GLO_CCO_H{"GLO:CCO_H", 6};
+  // Accounting generation (benefits factors in percent) and voucher report.
+  RealVar GLO_FCTPRS{"GLO:FCTPRS", VarType::Real};
+  RealVar GLO_FCTPRSITG{"GLO:FCTPRSITG", VarType::Real};
+  TextVar GLO_NROCMP{"GLO:NROCMP", 6};
   // Loan class and date range (certificates and balances).
   TextVar GLO_CLASE_INI{"GLO:CLASE_INI", 4};
   TextVar GLO_CLASE_FNL{"GLO:CLASE_FNL", 4};
