@@ -17,6 +17,7 @@
 #include "qxvrn/consolidation/mek.h"
 #include "qxvrn/frame/exports.h"
 #include "qxvrn/frame/procedure_frame.h"
+#include "qxvrn/frame/run_journal.h"
 #include "suite/dictionary/globals.h"
 #include "suite/dictionary/table.h"
 #include "suite/dictionary/windows/field_text.h"
@@ -395,8 +396,13 @@ void Tvrn_WdwGenCnt() {
         win.update();
         w.startProcess();
         WindowWatcher watcher(w);
+        RunJournal run("Tvrn:WdwGenCnt");
         const EntriesResult r = generateEntries(payroll, &watcher);
         w.endProcess();
+        if (r.outcome == EntriesResult::Outcome::Cancelled) run.cancelled();
+        // The entries balance: their total is zero unless something went wrong.
+        if (r.outcome != EntriesResult::Outcome::NoPayrollDays)
+          RunJournal::fileWritten(rtrimmed(g.GLO_ENN.get()), r.entries, r.debits + r.credits);
         summary = entriesSummary(r);
         win.display();
         w.close(r.outcome == EntriesResult::Outcome::Done ? dict::kCompleted : dict::kCancelled);
