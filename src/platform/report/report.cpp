@@ -66,7 +66,7 @@ Control& Band::line(Rect at) {
 
 Report Report::fromLayout(std::string_view layout) {
   static const std::regex form(
-      R"(#REPORT,AT\((\d+),(\d+),(\d+),(\d+)\),PAPER\(PAPER:USER,(\d+),(\d+)\)#DETAIL,AT\(,,,(\d+)\))");
+      R"(#REPORT,AT\((\d+),(\d+),(\d+),(\d+)\),PAPER\(PAPER:USER,(\d+),(\d+)\)#DETAIL,AT\((\d*),(\d*),(\d*),(\d+)\))");
   std::cmatch m;
   if (!std::regex_match(layout.data(), layout.data() + layout.size(), m, form))
     throw std::invalid_argument("Cadena de diseño de reporte inválida: " + std::string(layout));
@@ -75,13 +75,17 @@ Report Report::fromLayout(std::string_view layout) {
   r.area = {n(1), n(2), n(3), n(4)};
   r.paperWidth = n(5);
   r.paperHeight = n(6);
-  r.detail.height = n(7);
+  r.detail.at = {n(7), n(8), n(9), 0};
+  r.detail.height = n(10);
   return r;
 }
 
 std::string Report::layoutString() const {
-  return fmt::format("#REPORT,AT({},{},{},{}),PAPER(PAPER:USER,{},{})#DETAIL,AT(,,,{})", area.x,
-                     area.y, area.w, area.h, paperWidth, paperHeight, detail.height);
+  // A detail position of zero is one the layout left out.
+  auto given = [](int v) { return v ? std::to_string(v) : std::string(); };
+  return fmt::format("#REPORT,AT({},{},{},{}),PAPER(PAPER:USER,{},{})#DETAIL,AT({},{},{},{})", area.x, area.y, area.w,
+                     area.h, paperWidth, paperHeight, given(detail.at.x), given(detail.at.y), given(detail.at.w),
+                     detail.height);
 }
 
 std::size_t Report::field(std::string_view name) {

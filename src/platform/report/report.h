@@ -106,7 +106,8 @@ class Report {
  public:
   Report() = default;
   // The report whose area, paper and detail height the layout string gives:
-  // "#REPORT,AT(x,y,w,h),PAPER(PAPER:USER,width,height)#DETAIL,AT(,,,detail height)".
+  // "#REPORT,AT(x,y,w,h),PAPER(PAPER:USER,width,height)#DETAIL,AT(x,y,w,detail height)", the
+  // detail's x, y and w optional (detail.at; 0 when left out).
   // REQUIRES: a string of that form (else std::invalid_argument).
   static Report fromLayout(std::string_view layout);
   // The layout string of this report (the same numbers the report is drawn with).

@@ -4,7 +4,9 @@
 
 #include "platform/core/text.h"
 #include "platform/ui/driver.h"
+#include "qxvrn/accounting/export.h"
 #include "qxvrn/accounting/generation.h"
+#include "qxvrn/accounting/voucher.h"
 #include "qxvrn/consolidation/period_bound.h"
 #include "qxvrn/frame/exports.h"
 #include "qxvrn/frame/procedure_frame.h"
@@ -98,9 +100,9 @@ void Tvrn_MnuGenCnt() {
         dict::callWindow(Tvrn_WdwGenCnt, dict::kNoRequest);
         refresh();
       } else if (ev->accepted("?BtnInfxCmp")) {
-        startProcedure("TVRN:WDWRPTCNT");
+        dict::callWindow(Tvrn_WdwRptCnt, dict::kNoRequest);
       } else if (ev->accepted("?BtnExpCmp")) {
-        startProcedure("TVRN:WDWEXPCNT");
+        dict::callWindow(Tvrn_WdwExpCnt, dict::kNoRequest);
       }
     }
   }

@@ -98,6 +98,13 @@ TEST(Report, LayoutStringGivesTheNumbersItIsDrawnWith) {
   EXPECT_EQ(r.paperHeight, 11000);
   EXPECT_EQ(r.detail.height, 135);
   EXPECT_EQ(r.layoutString(), s);
+  // A detail placed across.
+  const char* placed = "#REPORT,AT(240,2010,8000,8469),PAPER(PAPER:USER,8500,11000)#DETAIL,AT(42,,6896,73)";
+  r = Report::fromLayout(placed);
+  EXPECT_EQ(r.detail.at.x, 42);
+  EXPECT_EQ(r.detail.at.w, 6896);
+  EXPECT_EQ(r.detail.height, 73);
+  EXPECT_EQ(r.layoutString(), placed);
   EXPECT_THROW(Report::fromLayout("#REPORT,AT(1,2,3),PAPER(PAPER:USER,1,2)#DETAIL,AT(,,,1)"),
                std::invalid_argument);
 }

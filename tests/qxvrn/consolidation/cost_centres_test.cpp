@@ -13,6 +13,7 @@
 #include "qxvrn/consolidation/cost_centre_reports.h"
 #include "qxvrn/frame/settings.h"
 #include "qxvrn/links/link_fixture.h"
+#include "support/pdf_text.h"
 
 namespace qx::vrn {
 namespace {
@@ -191,26 +192,6 @@ TEST_P(CostCentreTest, TheMenuOffersTheReportsOnceAnnHoldsRecords) {
 
 // ---- the reports ----
 
-std::vector<std::string> pdfLines(const std::string& pdf) {
-  std::string text;
-  FILE* p = ::popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  ::pclose(p);
-  std::vector<std::string> lines;
-  std::string l;
-  for (char c : text + "\n") {
-    if (c == '\n' || c == '\f') {
-      while (!l.empty() && l.back() == ' ') l.pop_back();
-      if (!l.empty()) lines.push_back(l);
-      l.clear();
-    } else if (c != ' ' || (!l.empty() && l.back() != ' ')) {
-      l += c;
-    }
-  }
-  return lines;
-}
-
 // The report's lines after its column headings, printed to the file of "Disco".
 std::vector<std::string> printed(const std::function<void()>& procedure, json before = json::array(),
                                  json after = json::array()) {
@@ -222,7 +203,7 @@ std::vector<std::string> printed(const std::function<void()>& procedure, json be
   std::ostringstream out;
   ui::ScriptedDriver d(steps, out);
   EXPECT_EQ(d.run(procedure), 0) << d.error();
-  std::vector<std::string> lines = pdfLines("inf");
+  std::vector<std::string> lines = test::pdfLines("inf");
   auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Valor Pagado") != std::string::npos; });
   return at == lines.end() ? lines : std::vector<std::string>(at + 1, lines.end());
 }
@@ -240,7 +221,7 @@ TEST_P(CostCentreTest, ThePeriodReportSplitsPaidAndWithheldAndPrintsOneLinePerCo
                                       "2215 041 10.00 0.00 0.00", "4015 041 20.00 0.00 0.00", "Total Grupo 01 1,230.50 10.00 0.00",
                                       "Grupo : 02", "236505 002 Retencion en la Fuente 0.00 4.00 300.00",
                                       "Total Grupo 02 0.00 4.00 300.00", "Total General 1,230.50 14.00 300.00"}));
-  std::vector<std::string> all = pdfLines("inf");
+  std::vector<std::string> all = test::pdfLines("inf");
   EXPECT_NE(std::find(all.begin(), all.end(), "Informe de Nómina 01 02 Mes : 03 Año : 2005"), all.end());
   EXPECT_NE(std::find_if(all.begin(), all.end(), [](auto& l) { return l.find("Ref. Tvrn:Nen630r") != std::string::npos; }),
             all.end());
