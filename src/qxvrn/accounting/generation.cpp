@@ -384,11 +384,11 @@ void Tvrn_WdwGenCnt() {
   win.string("?LOC:RESUMEN", "s80", ui::bindText(summary)).in("?Tab1");
   win.button("?Button2", "Aceptar").setDefault().setIcon("Aceptar.ICO");
   win.button("?Close", "Cancelar").setIcon("cancelar.ico");
+  // The factors start from ENL before the window is first shown.
+  const dict::Record& enl = dict::table("ENL").rec();
+  g.GLO_FCTPRS = enl.real("FACTOR");
+  g.GLO_FCTPRSITG = enl.real("FACTOR_SI");
   if (w.open()) {
-    const dict::Record& enl = dict::table("ENL").rec();
-    g.GLO_FCTPRS = enl.real("FACTOR");
-    g.GLO_FCTPRSITG = enl.real("FACTOR_SI");
-    win.display();
     while (auto ev = w.accept()) {
       if (ev->accepted("?Close")) {
         w.close(dict::kCancelled);
