@@ -82,7 +82,7 @@ void balancesRun(ui::Window* w, bool erase) {
       if (writing) writing = out.write(balancesLine(line), {line.value, line.balance});
     }
   });
-  out.close();
+  if (out.close()) out.report("Enlace de Saldos");
   mek.close();
   progress.end();
 }

@@ -65,7 +65,7 @@ void cooperativeRun(ui::Window* w, bool erase) {
       if (value > Money() && writing) writing = out.write(cooperativeLine(employee, gc.code, value, onVacation), {value});
     }
   });
-  out.close();
+  if (out.close()) out.report("Enlace de Cooperativa");
   progress.end();
 }
 

@@ -157,7 +157,7 @@ void employeesRun(ui::Window* w, bool erase) {
   forPayrollEmployees(progress, [&](const dict::Record& e) {
     if (writing) writing = out.write(employeeLine(e, setup));
   });
-  out.close();
+  if (out.close()) out.report("Enlace de Empleados");
   mek.close();
   progress.end();
 }

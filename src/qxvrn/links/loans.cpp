@@ -74,7 +74,7 @@ void loansRun(ui::Window* w, const std::string& voucher, bool erase) {
       if (writing) writing = out.write(loansLine(line), {line.value});
     }
   }
-  out.close();
+  if (out.close()) out.report("Enlace de Préstamos");
   mek.close();
   progress.end();
 }

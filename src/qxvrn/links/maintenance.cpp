@@ -87,7 +87,7 @@ void maintenanceRun(ui::Window* w, bool erase) {
       if (writing) writing = out.write(maintenanceLine(employee, gc.code, value, mek.lastCounted().CCOSTO), {value});
     }
   });
-  out.close();
+  if (out.close()) out.report("Enlace de Mantenimiento");
   mek.close();
   progress.end();
 }
