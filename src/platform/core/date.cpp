@@ -82,6 +82,20 @@ int fullYear(int twoDigits, int thisYear) {
   return year;
 }
 
+std::int32_t carriedDate(long long year, long long month, long long day) {
+  if (year == 0 && month == 0 && day == 0) return 0;
+  // Far outside the range: no carrying brings it back, and the sums below stay small.
+  if (year < 0 || year > 10000 || month < -1000 || month > 1000 || day < -100000 || day > 100000) return 0;
+  long long m0 = year * 12 + (month - 1);
+  long long y = m0 >= 0 ? m0 / 12 : (m0 - 11) / 12;
+  long long m = m0 - y * 12 + 1;
+  const long long first = daysFromCivil(static_cast<int>(y), static_cast<unsigned>(m), 1) - kEpoch;
+  const long long d = first + day - 1;
+  const long long lowest = dayNumber(1801, 1, 1), highest = dayNumber(9999, 12, 31);
+  if (d < lowest || d > highest) return 0;
+  return static_cast<std::int32_t>(d);
+}
+
 int weekday(std::int32_t day) { return static_cast<int>(((day + kEpoch) % 7 + 11) % 7); }
 
 }  // namespace qx

@@ -34,6 +34,13 @@ std::int32_t timeOf(std::chrono::system_clock::time_point t);
 // years after thisYear (in 2026: 46 is 2046, 47 is 1947). The browser's calendar reads two-digit
 // years by the same rule.
 int fullYear(int twoDigits, int thisYear);
+// The date an import file's digit fields stand for, the way date arithmetic reads them: a month
+// outside 1..12 carries into the year (13 is January of the next year, 0 December of the one
+// before) and a day outside the month into the months around it (32 January is 1 February, day 0
+// the last day of the month before). 0 (no date) when the three are zero, or when the result lies
+// outside the years a database date holds here (1801..9999), so that what is stored reads back
+// the same.
+std::int32_t carriedDate(long long year, long long month, long long day);
 // Day of the week, 0 Sunday to 6 Saturday.
 int weekday(std::int32_t day);
 

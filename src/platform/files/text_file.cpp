@@ -71,6 +71,7 @@ bool TextReader::open(const std::string& path) {
   std::unique_ptr<os::File> f;
   os::FileInfo info;
   Status e = os::Env::current().open(path, {}, f);
+  if (e.ok()) e = f->lock(os::LockKind::Shared, false);
   if (e.ok()) e = f->info(info);
   if (!e.ok()) {
     error_ = e;

@@ -61,8 +61,10 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  // Opens path for reading. Returns false with error() when it cannot be opened (missing,
-  // no permission, a folder). An open reader is closed first.
+  // Opens path for reading only, with a shared lock that keeps other writers out while the
+  // reader is open (a read-only file can be read). Returns false with error() when it cannot be
+  // opened (missing, no permission, a folder) or another holds it locked for writing. An open
+  // reader is closed first.
   bool open(const std::string& path);
   bool isOpen() const { return file_ != nullptr; }
   // Size of the file in bytes when it was opened.

@@ -223,6 +223,7 @@ class Globals {
   TextVar areaFilter{"areaFilter", 6};         // maintenance cost-centre area, from GLO:STRING99
   TextVar textOutputFile{"textOutputFile", 80};  // report text, list and page files
   TextVar importFile{"importFile", 255};       // loan file being imported
+  TextVar unattendedRun{"unattendedRun", 40};  // the unattended run its RRU rows belong to
   TextVar transferMode{"transferMode", 20};    // loan transfer: "S" a range, "N" one loan
   TextVar printerName{"printerName", 30};      // the printer reports go to (device window)
   MemList<QspEntry> QSP;

@@ -726,7 +726,15 @@ int handReporterToTables(ErrorReporter* r) {
   return static_cast<int>(allTables().size());
 }
 
+namespace {
+thread_local ErrorReporter* tThreadReporter = nullptr;
+}  // namespace
+
+ThreadReporter::ThreadReporter(ErrorReporter& r) : previous_(tThreadReporter) { tThreadReporter = &r; }
+ThreadReporter::~ThreadReporter() { tThreadReporter = previous_; }
+
 ErrorReporter& tableErrorReporter() {
+  if (tThreadReporter) return *tThreadReporter;
   ErrorReporter* r = handedReporter.load();
   return r ? *r : sharedErrorReporter();
 }

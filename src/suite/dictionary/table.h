@@ -223,7 +223,22 @@ Table& table(const TableDef& def);
 // number of tables handed to.
 class ErrorReporter;
 int handReporterToTables(ErrorReporter* r);
-// The reporter table errors go to: the one handed over, else sharedErrorReporter().
+// The reporter table errors go to: the calling thread's ThreadReporter when one is in place,
+// else the one handed over, else sharedErrorReporter().
 ErrorReporter& tableErrorReporter();
+
+// While it lives, the calling thread's table errors (and those of OGENCNS and transactions) go
+// to r instead: a run that counts its refused rows and tells them once at the end.
+// REQUIRES: r outlives the scope; scopes on one thread nest.
+class ThreadReporter {
+ public:
+  explicit ThreadReporter(ErrorReporter& r);
+  ~ThreadReporter();
+  ThreadReporter(const ThreadReporter&) = delete;
+  ThreadReporter& operator=(const ThreadReporter&) = delete;
+
+ private:
+  ErrorReporter* previous_;
+};
 
 }  // namespace qx::dict

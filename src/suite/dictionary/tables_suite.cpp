@@ -68,8 +68,10 @@ std::vector<TableDef> suiteTables() {
        {text("MODULO", 8), lng("NUMERO")},
        {unique("CNSLLAVE", {"MODULO"})}},
       {"RRU",
-       {text("MENSAJE", 1500), date("FECHA"), lng("HORA")},
-       {key("RRULLAVE", {"FECHA", "HORA"})}},
+       // CORRIDA: the unattended run the message belongs to, so that runs at the same time
+       // never mix their rows.
+       {text("MENSAJE", 1500), date("FECHA"), lng("HORA"), text("CORRIDA", 40)},
+       {key("RRULLAVE", {"FECHA", "HORA"}), key("RRULLAVE1", {"CORRIDA"})}},
       {"DOC",
        {text("DOCUMENTO", 60), text("APLICACION", 12), text("MODULO", 8), text("CONTENIDO", 20000)},
        {unique("DOCLLAVE", {"DOCUMENTO"})}},

@@ -46,6 +46,26 @@ TEST(Date, TwoDigitYearsLieAtMostTwentyYearsAhead) {
   for (const Case& c : cases) EXPECT_EQ(fullYear(c.yy, c.now), c.year) << c.yy << " in " << c.now;
 }
 
+// Import files' digit fields: parts out of range carry as date arithmetic does; nothing outside
+// the years a database date holds.
+TEST(Date, CarriedDate) {
+  struct Case {
+    long long y, m, d;
+    std::int32_t day;
+  };
+  const Case cases[] = {
+      {2006, 3, 15, dayNumber(2006, 3, 15)},   {2006, 13, 1, dayNumber(2007, 1, 1)},
+      {2006, 1, 32, dayNumber(2006, 2, 1)},    {2006, 2, 29, dayNumber(2006, 3, 1)},
+      {2024, 2, 29, dayNumber(2024, 2, 29)},   {2006, 0, 15, dayNumber(2005, 12, 15)},
+      {2006, 3, 0, dayNumber(2006, 2, 28)},    {2006, 99, 99, dayNumber(2014, 6, 7)},
+      {0, 0, 0, 0},                            {0, 3, 15, 0},
+      {1800, 12, 31, 0},                       {1800, 12, 32, dayNumber(1801, 1, 1)},
+      {9999, 12, 31, dayNumber(9999, 12, 31)}, {9999, 12, 32, 0},
+      {9999, 13, 1, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(carriedDate(c.y, c.m, c.d), c.day) << c.y << "-" << c.m << "-" << c.d;
+}
+
 TEST(Date, IsoTextAndValidity) {
   EXPECT_EQ(isoDate(dayNumber(2024, 3, 5)), "2024-03-05");
   EXPECT_EQ(parseIsoDate("2024-03-05"), dayNumber(2024, 3, 5));
