@@ -1,4 +1,5 @@
 #include "host/web/server.h"
+#include "host/web/unattended.h"
 
 #include <arpa/inet.h>
 
@@ -333,6 +334,8 @@ void Server::routes() {
     std::uintmax_t limit = kAnonymousBody;
     if (sessions_.find(cookieValue(req), false))
       limit = req.path == "/api/upload" ? opt_.uploadQuota + (64u << 10) : kSessionBody;
+    else if (unattendedCaller(req))
+      limit = opt_.uploadQuota + (64u << 10);
     if (length > limit) {
       fail(res, 413, limit == kAnonymousBody ? "La petición es demasiado grande." : "El archivo es demasiado grande.");
       res.set_header("Connection", "close");
@@ -386,6 +389,8 @@ void Server::routes() {
     }
     sendFile(name, res);
   });
+
+  addUnattendedRoutes(h, {files_, opt_.worker, opt_.uploadQuota});
 
   h.Post("/api/login", [this](const httplib::Request& req, httplib::Response& res) {
     auto j = body(req, res);

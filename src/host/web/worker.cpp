@@ -14,6 +14,7 @@
 #include "platform/ui/stop_window.h"
 #include "suite/dictionary/database.h"
 #include "suite/dictionary/globals.h"
+#include "suite/dictionary/table.h"
 #include "suite/qsf55/signin.h"
 
 namespace qx::host::web {
@@ -70,9 +71,43 @@ json SessionWorker::run(const json& r) {
     g.GLOBALRESPONSE = 0;
     for (const auto& [name, value] : globals)
       if (dict::Var* v = dict::findVar(name)) v->setText(value);
-    call_(procedure);
+    call_(procedure, {});
   });
   return answer(200, {{"ok", true}});
+}
+
+json SessionWorker::unattended(const json& r) {
+  const std::string procedure = r.value("procedure", ""), argument = r.value("argument", ""), run = r.value("run", "");
+  if (run.empty()) return refusal(400, "Falta la ejecución.");
+  {
+    std::lock_guard lock(mu_);
+    if (running_) return refusal(409, "Hay un procedimiento abierto; ciérrelo antes de abrir otro.");
+    running_ = true;
+  }
+  std::string error;
+  // On a thread without a window driver: nothing may wait for a user.
+  std::thread t([&] {
+    auto& g = dict::globals();
+    g.GLOBALREQUEST = 0;
+    g.GLOBALRESPONSE = 0;
+    g.QSF_PROCESO_WEB = "Tweb.exe";
+    g.unattendedRun = run;
+    try {
+      call_(procedure, argument);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    g.QSF_PROCESO_WEB.clear();
+    g.unattendedRun.clear();
+  });
+  t.join();
+  running_ = false;
+  json rows = json::array();
+  dict::Table rru(dict::tableDef("RRU"));
+  rru.query(dict::Query().eq("CORRIDA", run).orderByKey("RRULLAVE1"));
+  while (rru.next()) rows.push_back(rru.rec().text("MENSAJE"));
+  if (!error.empty()) return answer(500, {{"run", run}, {"rows", rows}, {"error", error}});
+  return answer(200, {{"run", run}, {"rows", rows}});
 }
 
 json SessionWorker::handle(const json& r) {
@@ -87,6 +122,7 @@ json SessionWorker::handle(const json& r) {
 json SessionWorker::dispatch(const json& r) {
   const std::string op = r.value("op", "");
   if (op == "run") return run(r);
+  if (op == "unattended") return unattended(r);
   if (op == "state") {
     json st = driver_.state(r.value("since", std::uint64_t{0}), std::chrono::milliseconds(r.value("wait", 0)));
     st["running"] = running_.load();
@@ -160,7 +196,7 @@ int runWorker(int fd) {
   });
   module->init(nullptr, nullptr);
   {
-    SessionWorker worker([&module](const std::string& name) { module->call(name); },
+    SessionWorker worker([&module](const std::string& name, const std::string& argument) { module->call(name, argument); },
                          [](const std::string& path) {
                            std::string host;
                            if (os::resolvePath(path, os::Access::Read, host).ok()) return std::string();

@@ -12,6 +12,9 @@
 //   {"op": "dismiss", "result"}                 takes a run's result notice off the state
 //   {"op": "shown", "lane", "window", "control"} or {"op": "shown", "lane", "dialog"}
 //                                               -> {"file"}: what a window shows or a dialog prints
+//   {"op": "unattended", "procedure", "argument", "run"}
+//                                               runs P with no window, QSF:PROCESO_WEB "Tweb.exe"
+//                                               and its RRU rows stamped run -> {"run", "rows"}
 //   {"op": "end"}                               closes its windows as cancelled and ends
 // The worker first sends {"ready": true} (or {"error": "..."} and ends).
 #pragma once
@@ -28,8 +31,8 @@ namespace qx::host::web {
 
 class SessionWorker {
  public:
-  // call runs an exported procedure by name on the calling thread.
-  using ProcedureCall = std::function<void(const std::string&)>;
+  // call runs an exported procedure by name on the calling thread, with its argument.
+  using ProcedureCall = std::function<void(const std::string& name, const std::string& argument)>;
   SessionWorker(ProcedureCall call, WebDriver::PathCheck check);
   ~SessionWorker();  // finish()
 
@@ -48,6 +51,7 @@ class SessionWorker {
 
   nlohmann::json dispatch(const nlohmann::json& request);
   nlohmann::json run(const nlohmann::json& request);
+  nlohmann::json unattended(const nlohmann::json& request);
   void setNotice(std::string n);
 };
 

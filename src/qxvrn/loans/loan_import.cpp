@@ -136,7 +136,7 @@ void Tvrn_WndImpMPC(const char* fileName) {
   ProcedureFrame frame("Tvrn:WndImpMPC", {"?NMB_TXT", "?LookupFile", "?Cancel", "?OkButton"});
   dict::PlainWindow w("Importación Archivos de Préstamos", frame);
   ui::Window& win = w.window();
-  loadImportParameters();
+  dict::table("NIP").loadFirst();
   const dict::Record& nip = dict::table("NIP").rec();
   g.importFile = rtrimmed(nip.text("PTH_TXT")) + rtrimmed(nip.text("NMB_TXT"));
   win.prompt("?Prompt1", "Nombre / Ubicación :");

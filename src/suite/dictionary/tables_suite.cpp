@@ -72,6 +72,10 @@ std::vector<TableDef> suiteTables() {
        // never mix their rows.
        {text("MENSAJE", 1500), date("FECHA"), lng("HORA"), text("CORRIDA", 40)},
        {key("RRULLAVE", {"FECHA", "HORA"}), key("RRULLAVE1", {"CORRIDA"})}},
+      // API tokens of the unattended calls: only a hash of the secret is kept.
+      {"TKN",
+       {text("NOMBRE", 40), text("HASH", 64), text("USUARIO", 20), text("PROCESOS", 1000), flag("ACTIVO")},
+       {unique("TKNLLAVE", {"NOMBRE"}), key("TKNLLAVE1", {"HASH"})}},
       {"DOC",
        {text("DOCUMENTO", 60), text("APLICACION", 12), text("MODULO", 8), text("CONTENIDO", 20000)},
        {unique("DOCLLAVE", {"DOCUMENTO"})}},
