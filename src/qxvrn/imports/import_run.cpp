@@ -13,9 +13,25 @@ namespace qx::vrn {
 
 bool unattended() { return sameName(trimmed(dict::globals().QSF_PROCESO_WEB.get()), "Tweb.exe"); }
 
+namespace {
+
+// A box; on a thread no window driver serves (a smoke call of the host), standard error.
+void show(const std::string& text, const std::string& caption, ui::Icon icon, bool failure) {
+  if (!ui::currentDriver()) {
+    std::fprintf(stderr, "QXVRN: %s\n", text.c_str());
+    if (failure) ui::countFailure();
+  } else if (failure) {
+    ui::failure(text, caption, icon);
+  } else {
+    ui::message(text, caption, icon);
+  }
+}
+
+}  // namespace
+
 void tell(const std::string& boxText, const std::string& caption, ui::Icon icon, const std::string& rowText) {
   if (!unattended()) {
-    ui::message(boxText, caption, icon);
+    show(boxText, caption, icon, false);
     return;
   }
   dict::Table& rru = dict::table("RRU");
@@ -112,7 +128,7 @@ void ImportWrites::finish() {
     tell(text, "", ui::Icon::Exclamation);
     ui::countFailure();
   } else {
-    ui::failure(text, "", ui::Icon::Exclamation);
+    show(text, "", ui::Icon::Exclamation, true);
   }
 }
 
