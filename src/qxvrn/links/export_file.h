@@ -1,4 +1,4 @@
-// An export file of a link (Part B of every link run): the link's ENL path, emptied first or
+// An export file of a link (step B of every link run): the link's ENL path, emptied first or
 // appended to. The lines go to a new file beside the path, which takes the path's place when the
 // file is closed with every line written; until then, and whenever a write fails, the file at the
 // path stays as it was.
