@@ -4,8 +4,8 @@
 
 namespace qx::files {
 
-FieldTable::FieldTable(std::string code, std::initializer_list<Spec> fields) : code_(std::move(code)) {
-  for (const Spec& s : fields) {
+FieldTable::FieldTable(std::string code, std::initializer_list<Column> fields) : code_(std::move(code)) {
+  for (const Column& s : fields) {
     if (s.width == 0 || (s.kind == FieldKind::Int32 && s.width != 4) || (s.kind == FieldKind::Packed && s.width > 9))
       throw std::logic_error("ancho no válido del campo " + code_ + ":" + s.name);
     fields_.push_back({code_ + ":" + s.name, s.kind, length_, s.width});

@@ -51,13 +51,14 @@ struct KeyPart {
 // A record's fields in order, with the offsets worked out from the widths.
 class FieldTable {
  public:
-  struct Spec {
+  // A field as the record lists it.
+  struct Column {
     const char* name;
     FieldKind kind;
     std::size_t width;
   };
   // code: the file's code, the prefix of every field name ("MEK").
-  FieldTable(std::string code, std::initializer_list<Spec> fields);
+  FieldTable(std::string code, std::initializer_list<Column> fields);
 
   const std::string& code() const { return code_; }
   std::size_t length() const { return length_; }

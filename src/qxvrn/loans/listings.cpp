@@ -161,7 +161,7 @@ void listingReport(const Family& f) {
 // The window's entries take whole loan numbers: at 8 characters the 12-digit numbers the lookup
 // fills in would be cut when read back.
 void rangeWindow(const Family& f) {
-  LoanRangeSpec s;
+  LoanRangeLayout s;
   s.procedure = f.window;
   s.title = f.title;
   s.headings = f.headings;

@@ -271,11 +271,11 @@ const dict::QspEntry* balanceOf(const std::vector<dict::QspEntry>& list, const s
   return nullptr;
 }
 
-void runBalanceWindow(const BalanceWindowSpec& spec) {
+void runBalanceWindow(const BalanceWindowLayout& layout) {
   declarantDefaults();
   dict::Globals& g = dict::globals();
-  ProcedureFrame frame(spec.procedure, spec.restrictions);
-  dict::PlainWindow w(spec.title, frame);
+  ProcedureFrame frame(layout.procedure, layout.restrictions);
+  dict::PlainWindow w(layout.title, frame);
   ui::Window& win = w.window();
   win.sheet("?CurrentTab");
   win.tab("?Tab1", "Parámetros", "?CurrentTab");
@@ -290,16 +290,16 @@ void runBalanceWindow(const BalanceWindowSpec& spec) {
   std::vector<std::string> lookupButtons;
   for (int i = 0; i < 2; ++i) {
     win.entry(classEntries[i], "s4", dict::bindVar(*classVars[i])).tip(classTips[i]).in("?Group1");
-    win.button(spec.classButtons[i], "...").in("?Group1");
+    win.button(layout.classButtons[i], "...").in("?Group1");
     lookups.push_back({classEntries[i], "CMP", "CMPLLAVE", siblings::CO2_BRWCMP});
-    lookupButtons.push_back(spec.classButtons[i]);
+    lookupButtons.push_back(layout.classButtons[i]);
   }
   win.prompt("?Prompt:Fecha", "Fecha del Informe :").in("?Group1");
   for (const DateEnd& d : kDates) {
     win.spin(d.entry, d.picture, dict::bindVar(d.var())).tip(d.tip).in("?Group1");
     win.button(d.button, "").setIcon("Calendar.ico").in("?Group1");
   }
-  if (spec.certificate) {
+  if (layout.certificate) {
     win.check("?GLO:EJC_DLL", "Ejecuta Dll Externo ?", dict::bindVar(g.GLO_EJC_DLL)).in("?Group1");
     win.prompt("?Prompt:Certificado", "Certificado a Imprimir :").in("?Group1");
     win.entry("?GLO:IDFDCT", "s5", dict::bindVar(g.GLO_IDFDCT))
@@ -342,14 +342,14 @@ void runBalanceWindow(const BalanceWindowSpec& spec) {
       win.update();
       computeBalances([&win] { win.display("?GLO:NMBEMP"); });
       win.display();
-      if (spec.accepted) spec.accepted(w);
+      if (layout.accepted) layout.accepted(w);
     }
   }
   w.finish();
 }
 
 void Tvrn_WndSldPre() {
-  BalanceWindowSpec s;
+  BalanceWindowLayout s;
   s.procedure = "Tvrn:WndSldPre";
   s.title = "Saldos de Préstamos";
   s.restrictions = {"?Glo:Clase_Ini", "?CallLookup", "?Glo:Clase_Fnl", "?CallLookup:2", "?BtnFchIni",

@@ -28,14 +28,14 @@ const dict::QspEntry* balanceOf(const std::vector<dict::QspEntry>& list, const s
 // lookups, the period with its calendars, "Solo Préstamos con Saldo", the declaring party; the
 // certificates add "Ejecuta Dll Externo ?" and "Certificado a Imprimir :". "Aceptar" computes the
 // balances, then runs accepted; the window stays open.
-struct BalanceWindowSpec {
+struct BalanceWindowLayout {
   std::string procedure, title;
   std::vector<std::string> restrictions;   // the frame's control list
   const char* classButtons[2];             // the "..." beside each class entry
   bool certificate = false;
   std::function<void(dict::PlainWindow&)> accepted;
 };
-void runBalanceWindow(const BalanceWindowSpec& spec);
+void runBalanceWindow(const BalanceWindowLayout& layout);
 
 // The exported procedures.
 void Tvrn_WndSldPre();

@@ -26,29 +26,29 @@ const RangeEnd kEnds[] = {{"?GLO:NRO_INI", "?CallLookup", "Documento Inicial", f
 
 }  // namespace
 
-void runLoanRangeWindow(const LoanRangeSpec& spec) {
-  ProcedureFrame frame(spec.procedure,
+void runLoanRangeWindow(const LoanRangeLayout& layout) {
+  ProcedureFrame frame(layout.procedure,
                        {"?glo:Nro_ini", "?CallLookup", "?glo:Nro_final", "?CallLookup:2", "?OkButton", "?Cancel"});
-  dict::PlainWindow w(spec.title, frame);
+  dict::PlainWindow w(layout.title, frame);
   ui::Window& win = w.window();
-  if (spec.headings) {
+  if (layout.headings) {
     win.prompt("?Desde", "Desde");
     win.prompt("?Hasta", "Hasta");
   }
   win.prompt("?Documento", "Documento :");
   std::vector<dict::FieldLookup> lookups;
   for (const RangeEnd& e : kEnds) {
-    win.entry(e.entry, spec.picture, dict::bindVar(e.var())).tip(e.tip);
+    win.entry(e.entry, layout.picture, dict::bindVar(e.var())).tip(e.tip);
     win.button(e.button, "...");
-    lookups.push_back({e.entry, "MPC", "MPCLLAVE", spec.lookup});
+    lookups.push_back({e.entry, "MPC", "MPCLLAVE", layout.lookup});
   }
   win.button("?OkButton", "Aceptar").setDefault().setIcon("Aceptar.ICO");
   win.button("?Cancel", "Cancelar").setIcon("cancelar.ico");
-  if (spec.progress) {
+  if (layout.progress) {
     dict::LongVar& treg = dict::globals().GLO_TREG;
     win.progress("?GLO:TREG", dict::bindVar(treg));
   }
-  if (spec.onOpen) spec.onOpen();
+  if (layout.onOpen) layout.onOpen();
   if (w.open()) {
     while (auto ev = w.accept()) {
       if (ev->accepted("?Cancel")) {
@@ -68,7 +68,7 @@ void runLoanRangeWindow(const LoanRangeSpec& spec) {
         win.focus(missing->entry);
         continue;
       }
-      spec.run(w);
+      layout.run(w);
       w.close(dict::kCompleted);
     }
   }

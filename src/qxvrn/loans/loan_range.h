@@ -14,7 +14,7 @@
 
 namespace qx::vrn {
 
-struct LoanRangeSpec {
+struct LoanRangeLayout {
   std::string procedure;       // the frame's procedure name
   std::string title;
   bool headings = true;        // "Desde" and "Hasta" above the entries
@@ -25,6 +25,6 @@ struct LoanRangeSpec {
   std::function<void(dict::PlainWindow&)> run;  // "Aceptar" with both ends given
 };
 
-void runLoanRangeWindow(const LoanRangeSpec& spec);
+void runLoanRangeWindow(const LoanRangeLayout& layout);
 
 }  // namespace qx::vrn

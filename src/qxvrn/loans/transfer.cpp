@@ -149,7 +149,7 @@ void Tvrn_SrcGenMSP() {
 }
 
 void Tvrn_WndGenMSP() {
-  LoanRangeSpec s;
+  LoanRangeLayout s;
   s.procedure = "Tvrn:WndGenMSP";
   s.title = "Transferencia Global de Préstamos a Nómina ";
   s.progress = true;
@@ -174,7 +174,7 @@ class MarkedTransfer {
   MarkedTransfer()
       : frame_("Tvrn:PckGenMSP", {"?MPC:N_PRESTAMO", "?MPC:EMPLEADO", "?MPC:CLASE_PRE", "?Close", "?Help",
                                   "?Button4", "?Button5", "?Button3"}),
-        b_(dict::tableDef("MPC"), spec(), frame_) {
+        b_(dict::tableDef("MPC"), browseLayout(), frame_) {
     ui::Window& w = b_.window();
     w.button("?Button3", "Invertir Marcas");
     w.button("?Button4", "Desmarcar");
@@ -188,7 +188,7 @@ class MarkedTransfer {
   }
 
  private:
-  dict::BrowseSpec spec() {
+  dict::BrowseSpec browseLayout() {
     dict::BrowseSpec s;
     s.title = "Transferir Prestamos Individual";
     s.columns = loanQueryColumns();
